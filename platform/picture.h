@@ -1,0 +1,45 @@
+// The picture facility: pictures stored as JPEG, decoded on first use, and
+// saved as uncompressed 24-bit bitmap files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Picture {
+public:
+    // An empty picture.
+    Picture();
+    // A picture over JPEG bytes that outlive it. Nothing is decoded until the
+    // size or the pixels are first asked for.
+    explicit Picture(std::span<const std::uint8_t> jpeg);
+    ~Picture();
+    Picture(Picture&&) noexcept;
+    Picture& operator=(Picture&&) noexcept;
+
+    // Size in pixels; 0 x 0 for an empty picture or one that fails to decode.
+    int Width() const;
+    int Height() const;
+    bool Empty() const;
+
+    // Rows top-down, each Width() pixels of red, green, blue bytes. Decodes
+    // the whole picture on the first call; empty when it fails to decode.
+    const std::vector<std::uint8_t>& Rgb() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Writes the picture as a bitmap file: 14-byte file header, 40-byte info
+// header, blue-green-red rows bottom-up, no colour table. The file is created
+// with mode 0600 and opened without following a symbolic link; a path that is
+// a symbolic link, not a regular file, or a file of another owner is never
+// written through. Returns false when nothing was written.
+bool SavePicture(const Picture& picture, const std::string& path);
+
+}  // namespace platform
