@@ -1,14 +1,19 @@
 # make run   installs what is missing, builds, and starts the screen saver full screen.
 # make test  installs what is missing, builds, and runs every test, also under
 #            AddressSanitizer and UndefinedBehaviorSanitizer.
+# make fuzz  builds the libFuzzer targets with clang and runs each for
+#            FUZZ_SECONDS (default 60).
 
 BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc)
 CMAKE_ARGS := -DQUINDRAL_WERROR=ON
 CTEST_ARGS := --output-on-failure -j $(JOBS)
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 
-.PHONY: deps build build-asan run test test-plain test-asan format clean
+.PHONY: deps build build-asan run test test-plain test-asan fuzz format clean
 
 deps:
 	@tools/install-deps.sh
@@ -38,8 +43,30 @@ test-asan: build-asan
 
 test: test-plain test-asan
 
+# Each target starts from its seeds in fuzz/corpus/<name> and keeps what it
+# finds in $(FUZZ_BUILD)/corpus/<name>; crash inputs land in $(FUZZ_BUILD).
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_CXX_COMPILER=clang++ -DQUINDRAL_FUZZ=ON -DQUINDRAL_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@set -e; for target in $(FUZZ_TARGETS); do \
+	    name=$${target%_fuzz}; \
+	    corpus=$(FUZZ_BUILD)/corpus/$$name; \
+	    log=$(FUZZ_BUILD)/$$target.log; \
+	    seeds=$$(if [ -d fuzz/corpus/$$name ]; then echo fuzz/corpus/$$name; fi); \
+	    mkdir -p $$corpus; \
+	    echo "Fuzzing $$target for $(FUZZ_SECONDS) s (log: $$log)"; \
+	    if ! ./$(FUZZ_BUILD)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	            -artifact_prefix=$(FUZZ_BUILD)/$$target- $$corpus $$seeds >$$log 2>&1; then \
+	        tail -n 40 $$log; \
+	        echo "$$target FAILED: see $$log"; \
+	        exit 1; \
+	    fi; \
+	    echo "$$target: $$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' $$log) runs in $(FUZZ_SECONDS) s"; \
+	done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
