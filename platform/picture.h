@@ -21,13 +21,18 @@ public:
     Picture(Picture&&) noexcept;
     Picture& operator=(Picture&&) noexcept;
 
-    // Size in pixels; 0 x 0 for an empty picture or one that fails to decode.
+    // Size in pixels, from the JPEG header alone; 0 x 0 for an empty picture
+    // or one that fails to decode. Damage past the header shows only when
+    // the pixels are decoded: from then on the size is 0 x 0 too.
     int Width() const;
     int Height() const;
     bool Empty() const;
 
-    // Rows top-down, each Width() pixels of red, green, blue bytes. Decodes
-    // the whole picture on the first call; empty when it fails to decode.
+    // Rows top-down, each Width() pixels of red, green, blue bytes (a grey
+    // picture is widened to RGB). Decodes the whole picture on the first call
+    // and keeps the result; empty when it fails to decode. Accepted are 8-bit
+    // JPEGs of three colour components or grey; damaged data (even a warning
+    // from the decoder, such as a truncated stream) fails the whole picture.
     const std::vector<std::uint8_t>& Rgb() const;
 
 private:
@@ -39,7 +44,8 @@ private:
 // header, blue-green-red rows bottom-up, no colour table. The file is created
 // with mode 0600 and opened without following a symbolic link; a path that is
 // a symbolic link, not a regular file, or a file of another owner is never
-// written through. Returns false when nothing was written.
+// written through, nor is a file that has a second name (hard link). Returns
+// false when nothing was written, or when writing failed part way.
 bool SavePicture(const Picture& picture, const std::string& path);
 
 }  // namespace platform
