@@ -82,6 +82,7 @@ protected:
 
 private:
     friend class Control;
+    friend WindowState& StateOf(const Container& container);
     ScaleMode scaleMode_;
     std::vector<Control*> controls_;
 };

@@ -36,19 +36,27 @@ std::string ReadDisplayNumber(int fd) {
     throw std::runtime_error("Xvfb did not report its display number");
 }
 
-bool WindowManagerRunning(Display* display) {
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
+bool HasRootProperty(Display* display, const char* name, Atom type) {
+    Atom property = XInternAtom(display, name, False);
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                    XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                 count == 1;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False,
+                                    type, &actualType, &format, &count, &after, &data) == Success &&
+                 count >= 1;
     if (data != nullptr) {
         XFree(data);
     }
     return found;
+}
+
+// openbox claims the screen (_NET_SUPPORTING_WM_CHECK) before it is ready: a
+// window mapped in between is never managed. It sets the work area once its
+// start-up is done.
+bool WindowManagerRunning(Display* display) {
+    return HasRootProperty(display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) &&
+           HasRootProperty(display, "_NET_WORKAREA", XA_CARDINAL);
 }
 
 }  // namespace
@@ -62,17 +70,11 @@ XServer::XServer(int width, int height, std::vector<std::string> extra)
     // The write end must survive into Xvfb; posix_spawn keeps descriptors
     // that are not close-on-exec.
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    std::vector<std::string> argv = {"/usr/bin/Xvfb",
-                                     "-displayfd",
-                                     std::to_string(pipeEnds[1]),
-                                     "-screen",
-                                     "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-dpi",
-                                     "96",
-                                     "-noreset",
-                                     "-nolisten",
-                                     "tcp"};
+    std::vector<std::string> argv = {
+        "/usr/bin/Xvfb", "-displayfd", std::to_string(pipeEnds[1]),
+        "-screen",       "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-dpi",          "96",         "-noreset",
+        "-nolisten",     "tcp"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     server_ = std::make_unique<Process>(argv);
     close(pipeEnds[1]);
@@ -104,11 +106,38 @@ void XServer::StartWindowManager() {
     if (windowManager_) {
         return;
     }
-    windowManager_ = std::make_unique<Process>(
-        std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
-        std::map<std::string, std::string>{{"DISPLAY", name_}});
+    windowManager_ =
+        std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                  std::map<std::string, std::string>{{"DISPLAY", name_}});
     if (!WaitUntil([&] { return WindowManagerRunning(probe_); })) {
         throw std::runtime_error("openbox did not start: " + windowManager_->Stderr());
+    }
+    // Even then a map request may still be lost while openbox finishes its
+    // start-up: ready once it frames a window of ours.
+    bool framed = false;
+    for (int attempt = 0; attempt < 20 && !framed; ++attempt) {
+        Window window = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 0, 0, 1, 1, 0, 0, 0);
+        XMapWindow(probe_, window);
+        XSync(probe_, False);
+        framed = WaitUntil(
+            [&] {
+                Window root = None, parent = None;
+                Window* children = nullptr;
+                unsigned count = 0;
+                if (XQueryTree(probe_, window, &root, &parent, &children, &count) == 0) {
+                    return false;
+                }
+                if (children != nullptr) {
+                    XFree(children);
+                }
+                return parent != root;
+            },
+            std::chrono::milliseconds(500), std::chrono::milliseconds(10));
+        XDestroyWindow(probe_, window);
+        XSync(probe_, False);
+    }
+    if (!framed) {
+        throw std::runtime_error("openbox does not manage windows: " + windowManager_->Stderr());
     }
 }
 
@@ -122,7 +151,9 @@ void XServer::StopWindowManager() {
     windowManager_.reset();
 }
 
-void XServer::ExportDisplay() const { setenv("DISPLAY", name_.c_str(), 1); }
+void XServer::ExportDisplay() const {
+    setenv("DISPLAY", name_.c_str(), 1);
+}
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                std::chrono::milliseconds step) {

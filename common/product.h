@@ -1,0 +1,8 @@
+// Names and numbers of the product that the program shows.
+#pragma once
+
+// The application's title: the title of the program's message boxes.
+inline constexpr char ApplicationTitle[] = "Quindral";
+
+// The support line named in the notice shown when the graphics set-up fails.
+inline constexpr char SupportTelephone[] = "+90 212 555 01 23";

@@ -1,0 +1,23 @@
+// The GLX side of device contexts and OpenGL surfaces.
+// Internal to the layer: only files in this folder include it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/types.h"
+
+namespace platform::x11 {
+
+// The visual for OpenGL surfaces: that of the config chosen for the
+// program's standard request (double buffer, RGBA, 8/8/8, alpha 0, depth 24,
+// stencil 0, accumulation 0; exact match first, else closest; depth-24
+// TrueColor only: a 32-bit ARGB visual fails at the first swap). nullptr when
+// the server has no GLX. Owned by the layer.
+XVisualInfo* OpenGLSurfaceVisual();
+
+// One device context per window, made and deleted by the form runtime.
+DeviceContext* NewDeviceContext(Window window);
+void DeleteDeviceContext(DeviceContext* dc);
+
+}  // namespace platform::x11

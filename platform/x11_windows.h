@@ -1,0 +1,124 @@
+// The layer's records of the program's own X windows, and the message
+// plumbing between X events, window procedures and form events.
+// Internal to the layer: only files in this folder include it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/types.h"
+
+namespace platform {
+
+// The X state of one form or picture box. It lives as long as its container;
+// the window exists between Load and Unload.
+struct WindowState {
+    Container* container = nullptr;
+    Form* form = nullptr;       // the form that holds the window (itself for a form)
+    PictureBox* box = nullptr;  // null for a form's own window
+    Window window = None;
+    LONG procedure = 0;  // the procedure slot
+    bool gone = false;   // destroyed by another client (a foreign parent went)
+    bool mapped = false;
+
+    // Place and size in pixels: for a picture box the outer size with its
+    // border, relative to its container; for a form the client area.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int border = 0;
+
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = None;
+    bool ownColormap = false;
+    Pixmap background = None;  // the box's picture on its background colour
+    bool backgroundStale = true;
+    HDC dc = nullptr;
+    bool paintPending = false;
+    bool geometrySet = false;  // place and size given (forms: else taken from the settings at Load)
+
+    // Forms only.
+    bool loaded = false;
+    bool shown = false;
+    bool resizeReported = false;
+    int reportedWidth = -1;
+    int reportedHeight = -1;
+    bool topmost = false;
+    PictureBox* focus = nullptr;  // the box that SetFocus chose last
+};
+
+// The form that a container belongs to (itself for a form).
+Form* FormOf(Container& container);
+
+// The record of a form's or picture box's window.
+WindowState& StateOf(const Container& container);
+
+namespace x11 {
+
+// The live record of one of the program's windows; null for any other window.
+WindowState* Lookup(Window window);
+void Register(WindowState& state);
+void Unregister(WindowState& state);
+// Every live record, in no particular order.
+std::vector<WindowState*> AllWindows();
+
+// The layer's own window procedure, as a registered value.
+LONG DefaultProcedure();
+
+// Calls the window's procedure slot. Counts as a running event: no timer
+// fires until it returns.
+LRESULT Deliver(WindowState& state, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs a timer event: no other timer fires until it returns.
+void RunAsEvent(const std::function<void()>& event);
+// True while a message or a timer event runs.
+bool EventRunning();
+
+// The modifier keys (Shift 1, Ctrl 2, Alt 4) of the input event being
+// delivered, as form events report them.
+int ShiftState();
+void SetShiftState(int shift);
+
+// True when an EWMH window manager manages the screen.
+bool WindowManagerRunning();
+
+// Adds or removes up to two _NET_WM_STATE atoms of a mapped window through
+// the window manager.
+void ChangeNetWmState(Window window, bool add, Atom first, Atom second);
+
+// The pixel value of a colour in a visual.
+unsigned long PixelOf(Visual* visual, Colormap colormap, Color colour);
+
+// The cursor that the program's windows show: None (the parent's) or the
+// invisible one while the display count is below 0.
+Cursor ProgramCursor();
+
+// The loaded forms, in load order.
+std::vector<Form*> LoadedForms();
+// The form whose window last became the program's active window; null when
+// none has yet or it was unloaded.
+Form* ActiveForm();
+// Recomputes the active form from the X input focus and raises Activate and
+// Deactivate when it changes between the program's own forms.
+void UpdateActivation();
+// The form is being unloaded: it is no longer the active form.
+void ForgetForm(Form& form);
+// The form's window was mapped: report its size and, without a window
+// manager, take the input focus.
+void FormMapped(WindowState& state);
+// Paints the layer's part of a window: its labels (the server draws the
+// background and the picture).
+void PaintLabels(WindowState& state);
+// Moves the X input focus to the form's chosen box when it can take it.
+void ApplyFocus(WindowState& formState);
+
+// Timers.
+void ArmTimersOf(Form& form);
+void DisarmTimersOf(Form& form);
+
+}  // namespace x11
+}  // namespace platform

@@ -1,0 +1,74 @@
+// The window-system layer under test against a private X server: one Xvfb
+// and one initialised layer per test process (each test runs in a process
+// of its own), openbox on demand, and the end of the program replaced by an
+// exception.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/xserver.h"
+
+namespace layertest {
+
+// What the replaced end of the program throws.
+struct Ended {
+    int status = 0;
+};
+
+struct LayerOptions {
+    bool windowManager = false;
+    // Extra arguments of Xvfb (for example "-extension", "GLX").
+    std::vector<std::string> serverArguments;
+    // Runs against the server before the layer connects, for example to set
+    // X resources that the layer reads once.
+    std::function<void(testsupport::XServer&)> beforeInitialise;
+};
+
+// Starts the process's server and the layer the first time; later calls
+// only start openbox when asked.
+testsupport::XServer& StartLayer(const LayerOptions& options = {});
+
+// Runs the layer's message loop until `condition` holds; false when it did
+// not within the timeout (or no form is loaded).
+bool RunUntil(const std::function<bool()>& condition,
+              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Runs the layer's message loop for a while.
+void RunFor(std::chrono::milliseconds duration);
+
+// Runs xdotool with the given arguments on the test's server and waits for it.
+void Xdotool(const std::vector<std::string>& arguments);
+
+// Starts tests/helpers/titled_window; returns its window id once it exists.
+unsigned long StartTitledWindow(std::unique_ptr<testsupport::Process>& process,
+                                const std::string& title, bool mapped);
+
+class LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { server_ = &StartLayer(Options()); }
+    virtual LayerOptions Options() const { return {}; }
+
+    testsupport::XServer& Server() { return *server_; }
+    Display* Probe() { return server_->Probe(); }
+
+private:
+    testsupport::XServer* server_ = nullptr;
+};
+
+// The same under openbox.
+class LayerWithWindowManagerTest : public LayerTest {
+protected:
+    LayerOptions Options() const override {
+        LayerOptions options;
+        options.windowManager = true;
+        return options;
+    }
+};
+
+}  // namespace layertest

@@ -1,0 +1,261 @@
+// Window procedures and the messages that X input becomes.
+#include "tests/platform/layer_fixture.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/forms.h"
+#include "platform/window_services.h"
+#include "tests/platform/test_forms.h"
+#include "tests/support/probe.h"
+
+namespace layertest {
+namespace {
+
+using namespace platform;
+
+LONG gKeptByInner = 0;
+LONG gKeptByOuter = 0;
+
+LRESULT Inner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return 5 + static_cast<LRESULT>(wParam) +
+           CallWindowProcA(gKeptByInner, hwnd, msg, wParam, lParam);
+}
+
+LRESULT Outer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return 1000 + CallWindowProcA(gKeptByOuter, hwnd, msg, wParam, lParam);
+}
+
+using MessagesTest = LayerTest;
+
+TEST_F(MessagesTest, ProceduresSwapAtOnceChainAndPassResultsBack) {
+    BoxForm form;
+    int paints = 0;
+    form.Box.Paint = [&] { ++paints; };
+    Load(form);
+    HWND box = form.Box.hWnd();
+    ASSERT_NE(box, 0u);
+
+    EXPECT_EQ(AddressOf(Inner), AddressOf(Inner));
+    EXPECT_NE(AddressOf(Inner), AddressOf(Outer));
+    gKeptByInner = SetWindowLongA(box, GWL_WNDPROC, AddressOf(Inner));
+    EXPECT_NE(gKeptByInner, 0);
+    gKeptByOuter = SetWindowLongA(box, GWL_WNDPROC, AddressOf(Outer));
+    EXPECT_EQ(gKeptByOuter, AddressOf(Inner));
+
+    // Outer, then Inner, then the layer's own procedure (which paints).
+    EXPECT_EQ(SendMessageA(box, WM_PAINT, 7, 0), 1012);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(CallWindowProcA(gKeptByOuter, box, 0x0400, 1, 0), 6);
+
+    // Putting the kept procedures back unwinds the chain.
+    EXPECT_EQ(SetWindowLongA(box, GWL_WNDPROC, gKeptByOuter), AddressOf(Outer));
+    EXPECT_EQ(SendMessageA(box, WM_PAINT, 7, 0), 12);
+    EXPECT_EQ(SetWindowLongA(box, GWL_WNDPROC, gKeptByInner), AddressOf(Inner));
+    EXPECT_EQ(SendMessageA(box, WM_PAINT, 7, 0), 0);
+    EXPECT_EQ(paints, 3);
+
+    // Only the program's own windows have a slot; no procedure answers 0.
+    EXPECT_EQ(SetWindowLongA(static_cast<HWND>(DefaultRootWindow(Probe())), GWL_WNDPROC,
+                             AddressOf(Inner)),
+              0);
+    EXPECT_EQ(SetWindowLongA(box, -16, AddressOf(Inner)), 0);
+    EXPECT_EQ(CallWindowProcA(0, box, WM_PAINT, 0, 0), 0);
+    Unload(form);
+}
+
+TEST_F(MessagesTest, CloseRequestToAChildArrivesAsWmCloseAndLeavesTheFormLoaded) {
+    BoxForm form;
+    Load(form);
+    MessageRecorder recorder(form.Box.hWnd());
+    // Another client asks, as a host does with the preview panel's id.
+    testsupport::SendCloseRequest(Probe(), form.Box.hWnd());
+    XFlush(Probe());
+    ASSERT_TRUE(RunUntil([&] { return !recorder.Of(WM_CLOSE).empty(); }));
+    EXPECT_EQ(recorder.Of(WM_CLOSE).front().hwnd, form.Box.hWnd());
+    RunFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(form.Loaded());
+    EXPECT_TRUE(IsWindow(form.Box.hWnd()));
+    Unload(form);
+}
+
+TEST_F(MessagesTest, CloseRequestToAFormUnloadsIt) {
+    BoxForm form;
+    form.Show();
+    HWND window = form.hWnd();
+    testsupport::SendCloseRequest(Probe(), window);
+    XFlush(Probe());
+    ASSERT_TRUE(RunUntil([&] { return !form.Loaded(); }));
+    ASSERT_GE(form.events.size(), 2u);
+    EXPECT_EQ(form.events[form.events.size() - 2], "Unload");
+    EXPECT_EQ(form.events.back(), "Terminate");
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(MessagesTest, UnloadCanBeCancelled) {
+    BoxForm form;
+    form.cancelUnload = true;
+    Load(form);
+    Unload(form);
+    EXPECT_TRUE(form.Loaded());
+    EXPECT_FALSE(form.Has("Terminate"));
+    form.cancelUnload = false;
+    Unload(form);
+    EXPECT_FALSE(form.Loaded());
+}
+
+TEST_F(MessagesTest, KeysArriveAsVirtualKeyCodesAtTheFocusedBox) {
+    struct Case {
+        const char* key;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"Escape", 27},   {"Prior", 33},     {"Next", 34},   {"End", 35},   {"Home", 36},
+        {"Left", 37},     {"Up", 38},        {"Right", 39},  {"Down", 40},  {"F1", 112},
+        {"F2", 113},      {"F3", 114},       {"F8", 119},    {"F9", 120},   {"F10", 121},
+        {"Shift_L", 16},  {"Control_L", 17}, {"Alt_L", 18},  {"a", 'A'},    {"z", 'Z'},
+        {"0", '0'},       {"9", '9'},        {"Return", 13}, {"space", 32}, {"Tab", 9},
+        {"BackSpace", 8}, {"Delete", 46},    {"Insert", 45},
+    };
+    BoxForm form;
+    std::vector<int> codes;
+    form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t) { codes.push_back(keyCode); };
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
+    RunFor(std::chrono::milliseconds(100));
+
+    std::vector<std::string> arguments = {"key", "--delay", "5"};
+    for (const auto& c : cases) {
+        arguments.push_back(c.key);
+    }
+    Xdotool(arguments);
+    ASSERT_TRUE(RunUntil([&] { return codes.size() >= cases.size(); }));
+    ASSERT_EQ(codes.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(codes[i], cases[i].code) << cases[i].key;
+    }
+    Unload(form);
+}
+
+TEST_F(MessagesTest, KeyDownReportsTheModifierKeys) {
+    BoxForm form;
+    std::vector<std::pair<int, int>> keys;
+    form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t shift) {
+        keys.emplace_back(keyCode, shift);
+    };
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
+    RunFor(std::chrono::milliseconds(100));
+    Xdotool({"key", "shift+Left", "ctrl+Up"});
+    ASSERT_TRUE(RunUntil([&] { return keys.size() >= 4; }));
+    EXPECT_EQ(keys[1], std::make_pair(37, 1));
+    EXPECT_EQ(keys[3], std::make_pair(38, 2));
+    Unload(form);
+}
+
+TEST_F(MessagesTest, WheelTurnsBecomeWmMouseWheelAtTheFocusedBox) {
+    struct Case {
+        std::vector<std::string> xdotool;
+        int delta;
+        WPARAM keyState;
+    };
+    const std::vector<Case> cases = {
+        {{"click", "4"}, +120, 0},
+        {{"click", "5"}, -120, 0},
+        {{"keydown", "shift", "click", "5", "keyup", "shift"}, -120, MK_SHIFT},
+        {{"keydown", "ctrl", "click", "4", "keyup", "ctrl"}, +120, MK_CONTROL},
+    };
+    BoxForm form;
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
+    MessageRecorder recorder(form.Box.hWnd());
+    // The pointer over the form, outside the box: the wheel still goes to the focus.
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(Probe(), form.hWnd(), DefaultRootWindow(Probe()), 250, 180, &x, &y,
+                          &child);
+    SetCursorPos(x, y);
+    RunFor(std::chrono::milliseconds(50));
+    for (const auto& c : cases) {
+        std::size_t before = recorder.Of(WM_MOUSEWHEEL).size();
+        Xdotool(c.xdotool);
+        ASSERT_TRUE(RunUntil([&] { return recorder.Of(WM_MOUSEWHEEL).size() > before; }))
+            << c.xdotool[0] << " " << c.xdotool[1];
+        Message m = recorder.Of(WM_MOUSEWHEEL).back();
+        EXPECT_EQ(static_cast<std::int16_t>(m.wParam >> 16), c.delta);
+        EXPECT_EQ(m.wParam & 0xFFFF, c.keyState);
+        EXPECT_EQ(m.hwnd, form.Box.hWnd());
+    }
+    Unload(form);
+}
+
+TEST_F(MessagesTest, MouseMovesReportPositionsInTheBoxScale) {
+    struct Case {
+        ScaleMode mode;
+        float scale;
+    };
+    for (const Case& c : {Case{ScaleMode::Pixels, 1.0f}, Case{ScaleMode::Twips, 15.0f}}) {
+        BoxForm form;
+        // Placed in its container's pixels; reports in its own scale.
+        PictureBox inner(form.Box, {.left = 20,
+                                    .top = 30,
+                                    .width = 100,
+                                    .height = 80,
+                                    .border = false,
+                                    .scaleMode = c.mode});
+        std::vector<std::pair<float, float>> moves;
+        inner.MouseMove = [&](std::int16_t, std::int16_t, float x, float y) {
+            moves.emplace_back(x, y);
+        };
+        form.Show();
+        ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        XTranslateCoordinates(Probe(), inner.hWnd(), DefaultRootWindow(Probe()), 7, 9, &x, &y,
+                              &child);
+        SetCursorPos(x, y);
+        ASSERT_TRUE(RunUntil([&] { return !moves.empty(); }));
+        EXPECT_FLOAT_EQ(moves.back().first, 7 * c.scale);
+        EXPECT_FLOAT_EQ(moves.back().second, 9 * c.scale);
+        POINT point;
+        ASSERT_TRUE(GetCursorPos(&point));
+        EXPECT_EQ(point.x, x);
+        EXPECT_EQ(point.y, y);
+        Unload(form);
+    }
+}
+
+TEST_F(MessagesTest, ABurstOfExposuresGivesOnePaint) {
+    // A child covers the middle of the box: exposing the box gives several
+    // rectangles at once.
+    BoxForm form;
+    PictureBox cover(form.Box, {.left = 60,
+                                .top = 60,
+                                .width = 80,
+                                .height = 50,
+                                .border = false,
+                                .scaleMode = ScaleMode::Pixels});
+    int paints = 0;
+    form.Box.Paint = [&] { ++paints; };
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return paints > 0; }));
+    RunFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(paints, 1);
+    paints = 0;
+    // Hiding the form and showing it again exposes the box in pieces.
+    XUnmapWindow(Probe(), form.hWnd());
+    XMapWindow(Probe(), form.hWnd());
+    XFlush(Probe());
+    ASSERT_TRUE(RunUntil([&] { return paints > 0; }));
+    RunFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(paints, 1);
+    Unload(form);
+}
+
+}  // namespace
+}  // namespace layertest

@@ -1,0 +1,150 @@
+#include "viewer/form1.h"
+
+#include "assets/embedded.h"
+#include "common/window_caption.h"
+#include "platform/app.h"
+#include "platform/picture.h"
+#include "platform/window_services.h"
+
+namespace {
+
+// The pictures that the window shows; they live as long as the program, and
+// the boxes hold pointers to them.
+struct StoredPictures {
+    platform::Picture icon{assets::Icon()};
+    platform::Picture help{assets::HelpPicture()};
+    platform::Picture mediumQualityNotice{assets::MediumQualityNotice()};
+    platform::Picture lowQualityNotice{assets::LowQualityNotice()};
+    platform::Picture panoramaSmall{assets::PanoramaSmall()};
+    platform::Picture panoramaLarge{assets::PanoramaLarge()};
+};
+
+const StoredPictures& Pictures() {
+    static const StoredPictures pictures;
+    return pictures;
+}
+
+platform::FormSettings Form1Settings() {
+    platform::FormSettings settings;
+    settings.caption = WindowCaption;
+    settings.borderStyle = 0;
+    settings.windowState = 2;  // maximised
+    settings.scaleMode = platform::ScaleMode::Pixels;
+    settings.backColor = platform::kWindowBackground;
+    settings.showInTaskbar = false;
+    settings.startUpPosition = 2;
+    settings.icon = &Pictures().icon;
+    return settings;
+}
+
+// A hidden, bordered box that shows a stored picture at its own size.
+platform::PictureBoxSettings HiddenPictureBox(const platform::Picture& picture, double width,
+                                              double height) {
+    platform::PictureBoxSettings settings;
+    settings.width = width;  // pixels
+    settings.height = height;
+    settings.border = true;
+    settings.visible = false;
+    settings.picture = &picture;
+    settings.scaleMode = platform::ScaleMode::Pixels;
+    return settings;
+}
+
+platform::PictureBoxSettings Picture1Settings() {
+    platform::PictureBoxSettings settings;
+    settings.left = 0;
+    settings.top = 0;
+    settings.border = false;
+    settings.scaleMode = platform::ScaleMode::Pixels;
+    settings.openGLSurface = true;
+    return settings;
+}
+
+platform::LabelSettings Label1Settings() {
+    platform::LabelSettings settings;
+    settings.caption = "F1 = Yardım - F10 Çıkış";
+    settings.left = 0;
+    // Placed 120 twips down; the form measures in pixels.
+    settings.top = 120 / platform::Screen::TwipsPerPixelY();
+    settings.autoSize = true;
+    settings.transparent = true;
+    settings.foreColor = platform::kBlack;
+    return settings;
+}
+
+}  // namespace
+
+Form1::Form1()
+    : Form(Form1Settings()),
+      Timer1(*this, 1, true),
+      Picture2(*this, HiddenPictureBox(Pictures().help, 650, 286)),
+      Picture1(*this, Picture1Settings()),
+      Timer2(Picture1, 5000, true),
+      Foto_Orta_Mesaj(Picture1, HiddenPictureBox(Pictures().mediumQualityNotice, 610, 80)),
+      Foto_Dusuk_Mesaj(Picture1, HiddenPictureBox(Pictures().lowQualityNotice, 610, 80)),
+      Foto_Kucuk(Picture1, HiddenPictureBox(Pictures().panoramaSmall, 1024, 1024)),
+      Foto_Buyuk(Picture1, HiddenPictureBox(Pictures().panoramaLarge, 2048, 2048)),
+      Label1(*this, Label1Settings()) {
+    Timer2.Tick = [this] { Timer2_Timer(); };
+}
+
+void Form1::Form_Load() {
+    SetHeight(0);
+    SetWidth(0);
+    viewState.eyeX = 0;
+    viewState.eyeY = 0;
+    viewState.eyeZ = 18;
+    viewState.fieldOfView = 100;
+    platform::App::SetTaskVisible(false);
+    platform::ShowCursor(0);
+    Move(0, 0, platform::Screen::Width(), platform::Screen::Height());
+}
+
+void Form1::Form_Resize() {
+    Picture1.SetWidth(ScaleWidth());
+    Picture1.SetHeight(ScaleHeight());
+    // The notices at the centre of the client area, whether shown or not.
+    for (platform::PictureBox* notice : {&Foto_Dusuk_Mesaj, &Foto_Orta_Mesaj}) {
+        notice->SetLeft(ScaleWidth() / 2 - 305);
+        notice->SetTop(ScaleHeight() / 2 - 40);
+        notice->SetWidth(610);
+        notice->SetHeight(80);
+    }
+}
+
+void Form1::Form_Activate() {
+    platform::SetWindowPos(hWnd(), platform::HWND_TOPMOST, 0, 0, 0, 0,
+                           platform::SWP_NOSIZE | platform::SWP_NOMOVE | platform::SWP_NOACTIVATE |
+                               platform::SWP_SHOWWINDOW);
+    Picture1.SetFocus();
+}
+
+void Form1::Timer2_Timer() {
+    Foto_Orta_Mesaj.SetVisible(false);
+    Foto_Dusuk_Mesaj.SetVisible(false);
+    Timer2.SetEnabled(false);
+    Timer1.SetEnabled(true);
+    Picture1.SetFocus();
+}
+
+void Form1::Form_Unload(int& /*cancel*/) {
+    ExitSequence();
+}
+
+void Form1::Form_Deactivate() {
+    ExitSequence();
+}
+
+void Form1::Form_Terminate() {
+    ExitSequence();
+}
+
+void Form1::ExitSequence() {
+    platform::ShowCursor(1);
+    platform::End();
+}
+
+Form1& TheForm1() {
+    static Form1 form;
+    return form;
+}
