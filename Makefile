@@ -3,6 +3,9 @@
 #            AddressSanitizer and UndefinedBehaviorSanitizer.
 # make fuzz  builds the libFuzzer targets with clang and runs each for
 #            FUZZ_SECONDS (default 60).
+# make bench builds the program and the benchmarks with -O2 in build-bench and
+#            prints one table: the program against a bare baseline at
+#            1920x1080 under its own Xvfb (BENCH_ARGS, e.g. --runs 7 --frames 300).
 
 BUILD      := build
 ASAN_BUILD := build-asan
@@ -13,7 +16,7 @@ FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 
-.PHONY: deps build build-asan run test test-plain test-asan fuzz format clean
+.PHONY: deps build build-asan run test test-plain test-asan fuzz bench format clean
 
 deps:
 	@tools/install-deps.sh
@@ -64,6 +67,16 @@ fuzz: deps
 	    fi; \
 	    echo "$$target: $$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' $$log) runs in $(FUZZ_SECONDS) s"; \
 	done
+
+BENCH_BUILD := build-bench
+BENCH_JOBS  ?= 3
+BENCH_ARGS  ?=
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUINDRAL_BENCH=ON -DQUINDRAL_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(BENCH_JOBS) --target run_bench
+	./$(BENCH_BUILD)/bench/run_bench $(BENCH_ARGS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

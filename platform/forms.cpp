@@ -852,10 +852,16 @@ void ApplyFocus(WindowState& formState) {
     if (boxState.window == None || boxState.gone || !box->Visible()) {
         return;
     }
+    if (KnownFocus() == boxState.window) {
+        return;  // already there: the tour asks at every tick
+    }
     // The top-level is viewable; a box inside a hidden box is not, and X
     // answers BadMatch then: the record stands for the next activation.
     ErrorTrap trap;
     XSetInputFocus(display(), boxState.window, RevertToParent, CurrentTime);
+    if (!trap.failed()) {
+        NoteFocus(boxState.window);
+    }
 }
 
 void FormMapped(WindowState& state) {

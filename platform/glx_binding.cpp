@@ -235,6 +235,91 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
     return Choose(*request);
 }
 
+int GetPixelFormat(HDC dc) {
+    return dc == nullptr ? 0 : dc->format;
+}
+
+int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* description) {
+    if (dc == nullptr || !HasGlx()) {
+        return 0;
+    }
+    GLXFBConfig config = ConfigAt(format);
+    if (config == nullptr) {
+        return 0;
+    }
+    if (description == nullptr || size < sizeof(PIXELFORMATDESCRIPTOR)) {
+        return static_cast<int>(Configs().size());
+    }
+    x11::ErrorTrap trap;
+    PIXELFORMATDESCRIPTOR d;
+    d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    d.nVersion = 1;
+    d.dwFlags = PFD_SUPPORT_OPENGL;
+    int drawables = Attribute(config, GLX_DRAWABLE_TYPE);
+    if ((drawables & GLX_WINDOW_BIT) != 0) {
+        d.dwFlags |= PFD_DRAW_TO_WINDOW;
+    }
+    if ((drawables & GLX_PIXMAP_BIT) != 0) {
+        d.dwFlags |= PFD_DRAW_TO_BITMAP;
+    }
+    if (Attribute(config, GLX_DOUBLEBUFFER) != 0) {
+        d.dwFlags |= PFD_DOUBLEBUFFER;
+    }
+    if (Attribute(config, GLX_STEREO) != 0) {
+        d.dwFlags |= kStereo;
+    }
+    // Only a visual whose colours are looked up in a writable colour map
+    // needs the program to fill in a palette.
+    int visualType = Attribute(config, GLX_X_VISUAL_TYPE);
+    if (visualType == GLX_PSEUDO_COLOR || visualType == GLX_GRAY_SCALE) {
+        d.dwFlags |= PFD_NEED_PALETTE;
+    }
+    auto bits = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); };
+    bool rgba = (Attribute(config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0;
+    d.iPixelType = rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX;
+    int red = Attribute(config, GLX_RED_SIZE);
+    int green = Attribute(config, GLX_GREEN_SIZE);
+    int blue = Attribute(config, GLX_BLUE_SIZE);
+    d.cColorBits = bits(rgba ? red + green + blue : Attribute(config, GLX_BUFFER_SIZE));
+    d.cRedBits = bits(red);
+    d.cGreenBits = bits(green);
+    d.cBlueBits = bits(blue);
+    d.cAlphaBits = bits(Attribute(config, GLX_ALPHA_SIZE));
+    // Channel shifts from the visual's masks: the lowest bit of each.
+    if (XVisualInfo* visual = glXGetVisualFromFBConfig(x11::display(), config)) {
+        auto shift = [&](unsigned long mask) {
+            int s = 0;
+            while (mask != 0 && (mask & 1UL) == 0) {
+                mask >>= 1;
+                ++s;
+            }
+            return bits(s);
+        };
+        d.cRedShift = shift(visual->red_mask);
+        d.cGreenShift = shift(visual->green_mask);
+        d.cBlueShift = shift(visual->blue_mask);
+        XFree(visual);
+    }
+    int accumRed = Attribute(config, GLX_ACCUM_RED_SIZE);
+    int accumGreen = Attribute(config, GLX_ACCUM_GREEN_SIZE);
+    int accumBlue = Attribute(config, GLX_ACCUM_BLUE_SIZE);
+    int accumAlpha = Attribute(config, GLX_ACCUM_ALPHA_SIZE);
+    d.cAccumBits = bits(accumRed + accumGreen + accumBlue + accumAlpha);
+    d.cAccumRedBits = bits(accumRed);
+    d.cAccumGreenBits = bits(accumGreen);
+    d.cAccumBlueBits = bits(accumBlue);
+    d.cAccumAlphaBits = bits(accumAlpha);
+    d.cDepthBits = bits(Attribute(config, GLX_DEPTH_SIZE));
+    d.cStencilBits = bits(Attribute(config, GLX_STENCIL_SIZE));
+    d.cAuxBuffers = bits(Attribute(config, GLX_AUX_BUFFERS));
+    d.iLayerType = PFD_MAIN_PLANE;
+    if (trap.failed()) {
+        return 0;
+    }
+    *description = d;
+    return static_cast<int>(Configs().size());
+}
+
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* /*request*/) {
     if (dc == nullptr || !HasGlx()) {
         return kFalse;

@@ -287,7 +287,9 @@ public:
     ~Box() {
         Display* dpy = x11::display();
         XFreeGC(dpy, gc_);
-        XDestroyWindow(dpy, window_);
+        if (!destroyed_) {
+            XDestroyWindow(dpy, window_);
+        }
         XSync(dpy, False);
         // Nothing of the box is left for the main loop.
         XEvent event;
@@ -311,7 +313,9 @@ public:
             XIfEvent(dpy, &event, OfWindow, reinterpret_cast<XPointer>(&window_));
             result = Handle(event);
         }
-        XUnmapWindow(dpy, window_);
+        if (!destroyed_) {
+            XUnmapWindow(dpy, window_);
+        }
         // Give the keyboard back to where it was, if that window still exists.
         if (focused_ && previousFocus != None && previousFocus != PointerRoot &&
             previousFocus != x11::root()) {
@@ -364,6 +368,10 @@ private:
                     Draw();
                 }
                 break;
+            case DestroyNotify:
+                // Another client destroyed the box: nothing is left to answer.
+                destroyed_ = true;
+                return IDOK;
             case ClientMessage:
                 if (event.xclient.message_type == x11::atom("WM_PROTOCOLS") &&
                     static_cast<Atom>(event.xclient.data.l[0]) == x11::atom("WM_DELETE_WINDOW")) {
@@ -445,6 +453,7 @@ private:
     GC gc_ = nullptr;
     bool focused_ = false;
     bool pressed_ = false;
+    bool destroyed_ = false;
 };
 
 }  // namespace

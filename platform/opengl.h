@@ -40,9 +40,11 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
 
 inline constexpr std::uint32_t PFD_DOUBLEBUFFER = 0x00000001;
 inline constexpr std::uint32_t PFD_DRAW_TO_WINDOW = 0x00000004;
+inline constexpr std::uint32_t PFD_DRAW_TO_BITMAP = 0x00000008;
 inline constexpr std::uint32_t PFD_SUPPORT_OPENGL = 0x00000020;
 inline constexpr std::uint32_t PFD_NEED_PALETTE = 0x00000080;
 inline constexpr std::uint8_t PFD_TYPE_RGBA = 0;
+inline constexpr std::uint8_t PFD_TYPE_COLORINDEX = 1;
 inline constexpr std::uint8_t PFD_MAIN_PLANE = 0;
 
 // An OpenGL rendering context.
@@ -53,6 +55,14 @@ using HGLRC = RenderingContext*;
 // exact match of every asked value first, else the closest; 0 when none
 // matches or the server has no GLX.
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
+
+// The pixel format set on the device context's window; 0 while none is set.
+int GetPixelFormat(HDC dc);
+
+// Fills `description` (when it is given and `size` holds the whole structure)
+// with what pixel format `format` offers. Returns the number of pixel
+// formats, 0 when `format` is not one of them or the server has no GLX.
+int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* description);
 
 // Sets the pixel format on the device context's window, once. FALSE when the
 // window's visual cannot carry it.

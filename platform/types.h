@@ -45,13 +45,13 @@ inline constexpr int GWL_WNDPROC = -4;
 
 // Messages that the layer delivers to window procedures.
 inline constexpr UINT WM_DESTROY = 0x0002;
-inline constexpr UINT WM_SIZE = 0x0005;       // lParam: width | height << 16
-inline constexpr UINT WM_ACTIVATE = 0x0006;   // wParam: 1 active, 0 inactive (top-level forms)
+inline constexpr UINT WM_SIZE = 0x0005;      // lParam: width | height << 16
+inline constexpr UINT WM_ACTIVATE = 0x0006;  // wParam: 1 active, 0 inactive (top-level forms)
 inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
-inline constexpr UINT WM_KEYDOWN = 0x0100;    // wParam: virtual-key code
+inline constexpr UINT WM_KEYDOWN = 0x0100;  // wParam: virtual-key code
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;  // wParam: key state; lParam: x | y << 16
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;

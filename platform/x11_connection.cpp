@@ -52,13 +52,21 @@ bool Open() {
     return gDisplay != nullptr;
 }
 
-bool IsOpen() { return gDisplay != nullptr; }
+bool IsOpen() {
+    return gDisplay != nullptr;
+}
 
-Display* display() { return gDisplay; }
+Display* display() {
+    return gDisplay;
+}
 
-int screen() { return DefaultScreen(gDisplay); }
+int screen() {
+    return DefaultScreen(gDisplay);
+}
 
-Window root() { return RootWindow(gDisplay, DefaultScreen(gDisplay)); }
+Window root() {
+    return RootWindow(gDisplay, DefaultScreen(gDisplay));
+}
 
 Atom atom(const char* name) {
     static std::unordered_map<std::string, Atom> cache;
@@ -98,6 +106,8 @@ int ErrorTrap::errorCode() {
     return errorCode_;
 }
 
-int UntrappedErrorCount() { return gUntrappedErrors; }
+int UntrappedErrorCount() {
+    return gUntrappedErrors;
+}
 
 }  // namespace platform::x11

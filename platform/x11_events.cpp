@@ -17,6 +17,9 @@ namespace {
 
 Form* gActiveForm = nullptr;
 bool gFocusChanged = false;
+// The input focus as the layer last read or set it; None while a focus event
+// has not been looked at yet.
+Window gKnownFocus = None;
 std::vector<Window> gPendingPaints;
 
 LPARAM PackPoint(int x, int y) {
@@ -286,6 +289,7 @@ void HandleEvent(XEvent& event) {
     WindowState* state = Lookup(event.xany.window);
     if (event.type == FocusIn || event.type == FocusOut) {
         gFocusChanged = true;
+        gKnownFocus = None;
         return;
     }
     if (state == nullptr) {
@@ -327,6 +331,7 @@ void HandleEvent(XEvent& event) {
                 if (state->box == nullptr) {
                     FormMapped(*state);
                     gFocusChanged = true;
+                    gKnownFocus = None;
                 } else {
                     state->mapped = true;
                 }
@@ -375,6 +380,7 @@ void UpdateActivation() {
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display(), &focus, &revert);
+    gKnownFocus = focus;
     WindowState* state = Lookup(focus);
     if (state == nullptr || state->form == nullptr || !StateOf(*state->form).loaded) {
         // Another program's window or none: the program's active form stays.
@@ -397,6 +403,14 @@ void UpdateActivation() {
     if (gActiveForm == form && formState.loaded) {
         Deliver(formState, WM_ACTIVATE, 1, 0);
     }
+}
+
+Window KnownFocus() {
+    return gFocusChanged ? None : gKnownFocus;
+}
+
+void NoteFocus(Window window) {
+    gKnownFocus = window;
 }
 
 Form* ActiveForm() {

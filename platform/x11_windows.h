@@ -113,8 +113,13 @@ void FormMapped(WindowState& state);
 // Paints the layer's part of a window: its labels (the server draws the
 // background and the picture).
 void PaintLabels(WindowState& state);
-// Moves the X input focus to the form's chosen box when it can take it.
+// Moves the X input focus to the form's chosen box when it can take it; no
+// request when the layer knows the box holds it already.
 void ApplyFocus(WindowState& formState);
+// The window that holds the input focus as far as the events handled so far
+// tell, None when unknown; NoteFocus records a focus the layer gave.
+Window KnownFocus();
+void NoteFocus(Window window);
 
 // Timers.
 void ArmTimersOf(Form& form);

@@ -84,8 +84,14 @@ Form1::Form1()
       Foto_Dusuk_Mesaj(Picture1, HiddenPictureBox(Pictures().lowQualityNotice, 610, 80)),
       Foto_Kucuk(Picture1, HiddenPictureBox(Pictures().panoramaSmall, 1024, 1024)),
       Foto_Buyuk(Picture1, HiddenPictureBox(Pictures().panoramaLarge, 2048, 2048)),
-      Label1(*this, Label1Settings()) {
+      Label1(*this, Label1Settings()),
+      sphereRenderer(viewState, Picture1,
+                     {.Foto_Kucuk = Foto_Kucuk,
+                      .Foto_Buyuk = Foto_Buyuk,
+                      .Foto_Dusuk_Mesaj = Foto_Dusuk_Mesaj,
+                      .Foto_Orta_Mesaj = Foto_Orta_Mesaj}) {
     Timer2.Tick = [this] { Timer2_Timer(); };
+    Picture1.Paint = [this] { sphereRenderer.Picture1_Paint(); };
 }
 
 void Form1::Form_Load() {
@@ -95,6 +101,7 @@ void Form1::Form_Load() {
     viewState.eyeY = 0;
     viewState.eyeZ = 18;
     viewState.fieldOfView = 100;
+    sphereRenderer.opengl_ayarlar1();
     platform::App::SetTaskVisible(false);
     platform::ShowCursor(0);
     Move(0, 0, platform::Screen::Width(), platform::Screen::Height());
@@ -103,6 +110,7 @@ void Form1::Form_Load() {
 void Form1::Form_Resize() {
     Picture1.SetWidth(ScaleWidth());
     Picture1.SetHeight(ScaleHeight());
+    sphereRenderer.FullRedraw();
     // The notices at the centre of the client area, whether shown or not.
     for (platform::PictureBox* notice : {&Foto_Dusuk_Mesaj, &Foto_Orta_Mesaj}) {
         notice->SetLeft(ScaleWidth() / 2 - 305);

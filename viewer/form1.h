@@ -5,6 +5,7 @@
 
 #include "common/view_state.h"
 #include "platform/forms.h"
+#include "renderer/sphere_renderer.h"
 
 class Form1 : public platform::Form {
 public:
@@ -33,6 +34,10 @@ public:
     platform::PictureBox Foto_Kucuk;  // 1024 x 1024 panorama, never shown
     platform::PictureBox Foto_Buyuk;  // 2048 x 2048 panorama, never shown
     platform::Label Label1;
+
+    // Draws on Picture1: the OpenGL set-up, the texture, otoc, Pohled,
+    // kamera, Objekt, Picture1's Paint event and the two redraws.
+    renderer::SphereRenderer sphereRenderer;
 
 private:
     void Timer2_Timer();

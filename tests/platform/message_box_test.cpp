@@ -246,6 +246,11 @@ TEST_F(MessageBoxTest, OtherKeysAndAClickAndACloseRequestAnswerIt) {
          }},
         {"close request",
          [&](Window box, const Image&) { testsupport::SendCloseRequest(server_.Probe(), box); }},
+        {"destroyed by another client",
+         [&](Window box, const Image&) {
+             XDestroyWindow(server_.Probe(), box);
+             XSync(server_.Probe(), False);
+         }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -256,6 +261,8 @@ TEST_F(MessageBoxTest, OtherKeysAndAClickAndACloseRequestAnswerIt) {
         EXPECT_EQ(CountPixels(image, Red), 0) << "no icon without the critical style";
         test.answer(box, image);
         EXPECT_EQ(child.Wait(), platform::IDOK);
+        // Only the box's own line: no X error report.
+        EXPECT_EQ(child.Stderr(), title + ": Press a key.\n");
     }
 }
 

@@ -13,7 +13,9 @@ namespace testsupport {
 namespace {
 
 // Errors of the probe's own requests (a window that vanished) are expected.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 struct QuietErrors {
     QuietErrors(Display* display) : display_(display) {
@@ -51,7 +53,8 @@ void CollectByTitle(Display* display, Window window, const std::string& title,
 }  // namespace
 
 Rgb Image::At(int x, int y) const {
-    size_t offset = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    size_t offset =
+        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
     return {rgb[offset], rgb[offset + 1], rgb[offset + 2]};
 }
 
@@ -91,7 +94,8 @@ Image Capture(Display* display, Window window) {
         for (int x = 0; x < image.width; ++x) {
             unsigned long pixel = XGetPixel(raw, x, y);
             image.rgb[offset++] = static_cast<std::uint8_t>((pixel & raw->red_mask) >> redShift);
-            image.rgb[offset++] = static_cast<std::uint8_t>((pixel & raw->green_mask) >> greenShift);
+            image.rgb[offset++] =
+                static_cast<std::uint8_t>((pixel & raw->green_mask) >> greenShift);
             image.rgb[offset++] = static_cast<std::uint8_t>((pixel & raw->blue_mask) >> blueShift);
         }
     }

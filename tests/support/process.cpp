@@ -116,7 +116,9 @@ std::optional<int> Process::ExitStatus() {
     return status_;
 }
 
-bool Process::Running() { return !ExitStatus().has_value(); }
+bool Process::Running() {
+    return !ExitStatus().has_value();
+}
 
 bool Process::WaitExit(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -145,9 +147,13 @@ void Process::Kill() {
     }
 }
 
-std::string Process::Stdout() const { return ReadFile(outPath_); }
+std::string Process::Stdout() const {
+    return ReadFile(outPath_);
+}
 
-std::string Process::Stderr() const { return ReadFile(errPath_); }
+std::string Process::Stderr() const {
+    return ReadFile(errPath_);
+}
 
 TempDir::TempDir() : path_(MakeTempPath("quindral-test-XXXXXX", true)) {}
 

@@ -41,7 +41,7 @@ std::string ReadFile(const std::string& path) {
 
 // Sets environment variables for one scope and puts the old values back.
 class ScopedEnvironment {
-  public:
+public:
     ScopedEnvironment(std::vector<std::pair<std::string, std::optional<std::string>>> values) {
         for (const auto& [name, value] : values) {
             const char* old = std::getenv(name.c_str());
@@ -57,7 +57,7 @@ class ScopedEnvironment {
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-  private:
+private:
     static void Set(const std::string& name, const std::optional<std::string>& value) {
         if (value) {
             setenv(name.c_str(), value->c_str(), 1);

@@ -119,7 +119,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempFolder {
-  public:
+public:
     TempFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "picture_test.XXXXXX").string();
@@ -128,7 +128,7 @@ class TempFolder {
     ~TempFolder() { std::filesystem::remove_all(path_); }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-  private:
+private:
     std::string path_;
 };
 

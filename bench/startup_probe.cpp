@@ -1,0 +1,457 @@
+// A preloaded library that times a process's start-up without any timing
+// code in the process itself. It stands in front of the calls that mark the
+// phases (JPEG decode, the bitmap file written and read back, the texture
+// upload, the buffer swaps, and a few landmarks of the window-system set-up),
+// stamps them with CLOCK_MONOTONIC and passes each call on to the real
+// function. At the first swap after the upload that leaves a picture on a
+// viewable window, it writes all stamps to the file named by
+// QUINDRAL_BENCH_STAMPS.
+//
+// QUINDRAL_BENCH_SPAWN_NS carries the parent's stamp taken just before it
+// started the process, so that start-up is measured from the real start.
+//
+// Output, one event a line: "<name> <monotonic ns> <a> <b>"; a and b carry
+// what the event has to say (picture size, bytes, flags), else 0.
+// The interposed open() must be a plain function, not the fortified inline.
+#undef _FORTIFY_SOURCE
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <jpeglib.h>
+
+namespace {
+
+std::int64_t Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+struct Event {
+    const char* name;
+    std::int64_t time;
+    long a;
+    long b;
+};
+
+constexpr int kMaxEvents = 256;
+Event events[kMaxEvents];
+std::atomic<int> eventCount{0};
+std::mutex writeMutex;
+bool uploaded = false;
+bool written = false;
+
+long ReadStatusKilobytes(const char* field);
+
+void Record(const char* name, std::int64_t time, long a = 0, long b = 0) {
+    const int index = eventCount.fetch_add(1);
+    if (index < kMaxEvents) {
+        events[index] = {name, time, a, b};
+    } else {
+        eventCount.store(kMaxEvents);
+    }
+}
+
+// The next definition of `name` after this library: the real function.
+template <typename Function>
+Function Next(const char* name) {
+    void* symbol = dlsym(RTLD_NEXT, name);
+    if (symbol == nullptr) {
+        std::fprintf(stderr, "startup_probe: no next definition of %s\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<Function>(symbol);
+}
+
+// Inside an interposed function: `real` is the function it stands in for.
+#define NEXT(name) static const auto real = Next<decltype(&::name)>(#name)
+
+// The resident memory now, as an "rss" event that belongs to the event
+// before it.
+void RecordResident() {
+    Record("rss", Now(), ReadStatusKilobytes("VmRSS"));
+}
+
+__attribute__((constructor)) void OnLoad() {
+    Record("loaded", Now());
+}
+
+long ReadStatusKilobytes(const char* field) {
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    if (file == nullptr) {
+        return 0;
+    }
+    char line[256];
+    long value = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            value = std::strtol(line + length + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(file);
+    return value;
+}
+
+// Writes the stamps once: to a temporary name, then renamed, so that the
+// reader never sees half a file.
+void WriteStamps() {
+    const char* path = std::getenv("QUINDRAL_BENCH_STAMPS");
+    if (path == nullptr || written) {
+        return;
+    }
+    written = true;
+    Record("hwm_kb", Now(), ReadStatusKilobytes("VmHWM"), ReadStatusKilobytes("VmRSS"));
+    char temporary[4096];
+    std::snprintf(temporary, sizeof temporary, "%s.part", path);
+    std::FILE* file = std::fopen(temporary, "w");
+    if (file == nullptr) {
+        return;
+    }
+    const char* spawn = std::getenv("QUINDRAL_BENCH_SPAWN_NS");
+    std::fprintf(file, "spawn %lld 0 0\n", spawn != nullptr ? std::atoll(spawn) : 0LL);
+    const int count = eventCount.load();
+    for (int i = 0; i < count && i < kMaxEvents; ++i) {
+        std::fprintf(file, "%s %lld %ld %ld\n", events[i].name,
+                     static_cast<long long>(events[i].time), events[i].a, events[i].b);
+    }
+    std::fclose(file);
+    std::rename(temporary, path);
+}
+
+// The temporary bitmap of the texture load: any ".bmp" file, or any file in
+// the program's "tessiro" folder.
+bool IsBitmapPath(const char* path) {
+    if (path == nullptr) {
+        return false;
+    }
+    const std::size_t length = std::strlen(path);
+    return (length >= 4 && std::strcmp(path + length - 4, ".bmp") == 0) ||
+           std::strstr(path, "/tessiro/") != nullptr;
+}
+
+// Descriptors of the bitmap that are open now: 1 written, 2 read.
+constexpr int kMaxTracked = 16;
+struct Tracked {
+    int fd;
+    int kind;
+};
+Tracked tracked[kMaxTracked];
+std::atomic<int> trackedCount{0};
+std::mutex trackedMutex;
+
+void NoteOpen(const char* path, int flags, int fd, std::int64_t begin) {
+    if (fd < 0 || !IsBitmapPath(path)) {
+        return;
+    }
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    Record(writing ? "bmp_write_open" : "bmp_read_open", begin);
+    std::lock_guard lock(trackedMutex);
+    const int count = trackedCount.load();
+    if (count < kMaxTracked) {
+        tracked[count] = {fd, writing ? 1 : 2};
+        trackedCount.store(count + 1);
+    }
+}
+
+// The kind of a tracked descriptor, forgotten on the way; 0 when untracked.
+int ForgetTracked(int fd) {
+    if (trackedCount.load() == 0) {
+        return 0;
+    }
+    std::lock_guard lock(trackedMutex);
+    const int count = trackedCount.load();
+    for (int i = 0; i < count; ++i) {
+        if (tracked[i].fd == fd) {
+            const int kind = tracked[i].kind;
+            tracked[i] = tracked[count - 1];
+            trackedCount.store(count - 1);
+            return kind;
+        }
+    }
+    return 0;
+}
+
+// Whether the window now shows a picture rather than a cleared or unpainted
+// surface: some of five points (the centre and halfway to each corner) are
+// neither black nor white. Read back from the server after the swap, so it is
+// what is on the screen. The centre may be covered by a notice, hence more
+// than one point.
+bool ShowsPicture(Display* display, Drawable drawable, const XWindowAttributes& attributes) {
+    const int w = attributes.width;
+    const int h = attributes.height;
+    if (w < 4 || h < 4) {
+        return false;
+    }
+    const int points[5][2] = {{w / 2, h / 2},
+                              {w / 4, h / 4},
+                              {3 * w / 4, h / 4},
+                              {w / 4, 3 * h / 4},
+                              {3 * w / 4, 3 * h / 4}};
+    for (const auto& point : points) {
+        XImage* image = XGetImage(display, drawable, point[0], point[1], 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            continue;
+        }
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        if (pixel != 0 && pixel != 0xFFFFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The buffers of the current context, so that a difference in drawing cost
+// can be told from a difference in what is drawn into: depth * 100 + stencil
+// bits, and alpha * 100 + samples.
+void RecordFramebuffer() {
+    using GetIntegerv = void (*)(GLenum, GLint*);
+    const auto get = reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+    if (get == nullptr) {
+        return;
+    }
+    GLint depth = 0;
+    GLint stencil = 0;
+    GLint alpha = 0;
+    GLint samples = 0;
+    get(GL_DEPTH_BITS, &depth);
+    get(GL_STENCIL_BITS, &stencil);
+    get(GL_ALPHA_BITS, &alpha);
+    get(GL_SAMPLES, &samples);
+    Record("framebuffer", Now(), depth * 100 + stencil, alpha * 100 + samples);
+}
+
+mode_t ModeArgument(int flags, va_list arguments) {
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        return static_cast<mode_t>(va_arg(arguments, unsigned int));
+    }
+    return 0;
+}
+
+// The first call for the server's configs sets GLX up for the display and
+// loads the OpenGL driver; whichever of these calls comes first is stamped.
+bool glxCalled = false;
+
+template <typename Call>
+auto FirstGlxCall(Call&& call) {
+    if (glxCalled) {
+        return call();
+    }
+    glxCalled = true;
+    const std::int64_t begin = Now();
+    auto result = call();
+    const std::int64_t end = Now();
+    Record("glx_begin", begin);
+    Record("glx_end", end);
+    RecordResident();
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+// --- File calls: the bitmap written and read back ---
+
+int open(const char* path, int flags, ...) {
+    NEXT(open);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    const std::int64_t begin = Now();
+    const int fd = real(path, flags, mode);
+    NoteOpen(path, flags, fd, begin);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+    NEXT(open64);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    const std::int64_t begin = Now();
+    const int fd = real(path, flags, mode);
+    NoteOpen(path, flags, fd, begin);
+    return fd;
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+    NEXT(openat);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    const std::int64_t begin = Now();
+    const int fd = real(dir, path, flags, mode);
+    NoteOpen(path, flags, fd, begin);
+    return fd;
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+    NEXT(openat64);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    const std::int64_t begin = Now();
+    const int fd = real(dir, path, flags, mode);
+    NoteOpen(path, flags, fd, begin);
+    return fd;
+}
+
+int close(int fd) {
+    NEXT(close);
+    const int kind = ForgetTracked(fd);
+    const int result = real(fd);
+    if (kind != 0) {
+        Record(kind == 1 ? "bmp_write_close" : "bmp_read_close", Now());
+        RecordResident();
+    }
+    return result;
+}
+
+// --- JPEG decode ---
+
+boolean jpeg_start_decompress(j_decompress_ptr cinfo) {
+    NEXT(jpeg_start_decompress);
+    Record("decode_begin", Now(), static_cast<long>(cinfo->image_width),
+           static_cast<long>(cinfo->image_height));
+    return real(cinfo);
+}
+
+boolean jpeg_finish_decompress(j_decompress_ptr cinfo) {
+    NEXT(jpeg_finish_decompress);
+    const boolean result = real(cinfo);
+    Record("decode_end", Now(), static_cast<long>(cinfo->output_width),
+           static_cast<long>(cinfo->output_height));
+    RecordResident();
+    return result;
+}
+
+// --- OpenGL: the upload ---
+
+void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                  GLint border, GLenum format, GLenum type, const void* pixels) {
+    NEXT(glTexImage2D);
+    const std::int64_t begin = Now();
+    real(target, level, internalFormat, width, height, border, format, type, pixels);
+    const std::int64_t end = Now();
+    Record("upload_begin", begin, width, height);
+    Record("upload_end", end, width, height);
+    RecordResident();
+    if (width > 0 && height > 0) {
+        uploaded = true;
+    }
+}
+
+// --- Landmarks of the set-up ---
+
+Display* XOpenDisplay(const char* name) {
+    NEXT(XOpenDisplay);
+    const std::int64_t begin = Now();
+    Display* display = real(name);
+    const std::int64_t end = Now();
+    Record("display_begin", begin);
+    Record("display_end", end);
+    RecordResident();
+    return display;
+}
+
+GLXFBConfig* glXChooseFBConfig(Display* display, int screen, const int* attributes, int* count) {
+    NEXT(glXChooseFBConfig);
+    return FirstGlxCall([&] { return real(display, screen, attributes, count); });
+}
+
+GLXFBConfig* glXGetFBConfigs(Display* display, int screen, int* count) {
+    NEXT(glXGetFBConfigs);
+    return FirstGlxCall([&] { return real(display, screen, count); });
+}
+
+GLXContext glXCreateNewContext(Display* display, GLXFBConfig config, int renderType,
+                               GLXContext shareList, Bool direct) {
+    NEXT(glXCreateNewContext);
+    const std::int64_t begin = Now();
+    GLXContext context = real(display, config, renderType, shareList, direct);
+    const std::int64_t end = Now();
+    Record("context_begin", begin);
+    Record("context_end", end);
+    RecordResident();
+    return context;
+}
+
+GLXContext glXCreateContext(Display* display, XVisualInfo* visual, GLXContext shareList,
+                            Bool direct) {
+    NEXT(glXCreateContext);
+    const std::int64_t begin = Now();
+    GLXContext context = real(display, visual, shareList, direct);
+    const std::int64_t end = Now();
+    Record("context_begin", begin);
+    Record("context_end", end);
+    return context;
+}
+
+Bool glXMakeContextCurrent(Display* display, GLXDrawable draw, GLXDrawable read,
+                           GLXContext context) {
+    NEXT(glXMakeContextCurrent);
+    const std::int64_t begin = Now();
+    const Bool made = real(display, draw, read, context);
+    const std::int64_t end = Now();
+    Record("current_begin", begin);
+    Record("current_end", end);
+    RecordResident();
+    return made;
+}
+
+Bool glXMakeCurrent(Display* display, GLXDrawable drawable, GLXContext context) {
+    NEXT(glXMakeCurrent);
+    const std::int64_t begin = Now();
+    const Bool made = real(display, drawable, context);
+    const std::int64_t end = Now();
+    Record("current_begin", begin);
+    Record("current_end", end);
+    return made;
+}
+
+// --- The swaps: the first one after the upload that leaves the panorama on
+// a viewable window ends the start-up ---
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+    NEXT(glXSwapBuffers);
+    const std::int64_t begin = Now();
+    real(display, drawable);
+    const std::int64_t end = Now();
+    std::lock_guard lock(writeMutex);
+    if (written) {
+        return;
+    }
+    XWindowAttributes attributes{};
+    const bool viewable = XGetWindowAttributes(display, drawable, &attributes) != 0 &&
+                          attributes.map_state == IsViewable;
+    const bool onScreen = uploaded && viewable && ShowsPicture(display, drawable, attributes);
+    Record("swap_begin", begin, uploaded ? 1 : 0, viewable ? 1 : 0);
+    Record("swap_end", end, uploaded ? 1 : 0, onScreen ? 1 : 0);
+    if (onScreen) {
+        RecordFramebuffer();
+        WriteStamps();
+    }
+}
+
+}  // extern "C"
