@@ -249,8 +249,11 @@ struct Stamp {
 // MiB. A name that is missing is a phase that the process does not have.
 using Metrics = std::map<std::string, double>;
 
-// The landmarks of a start-up in the order in which they come; the timeline
-// is cut at each one that the process passes.
+// The landmarks of a start-up in the order in which the program passes them;
+// the timeline is cut at each one that the process passes, in the order of
+// their times. The bitmap file is opened before the panorama's decode when
+// the save decodes straight into it, after the decode when the bitmap is
+// built in memory first.
 struct Landmark {
     const char* key;
     const char* segment;  // what the time up to this landmark is spent on
@@ -265,10 +268,10 @@ constexpr Landmark kLandmarks[] = {
     {"context_end", "GLX context creation", "GLX context created"},
     {"current_begin", "to make-current", "make-current called"},
     {"current_end", "first make-current", "context made current"},
+    {"bmp_write_open", "to bitmap file open (or: built in memory)", "bitmap file opened"},
     {"decode_begin", "to panorama decode", "panorama decode begun"},
-    {"decode_end", "panorama decode", "panorama decoded"},
-    {"bmp_write_open", "bitmap built in memory", "bitmap built in memory"},
-    {"bmp_write_close", "bitmap file written", "bitmap file written"},
+    {"decode_end", "panorama decode (streamed: + its file writes)", "panorama decoded"},
+    {"bmp_write_close", "to bitmap file closed", "bitmap file written"},
     {"bmp_read_open", "to bitmap read", "bitmap file opened"},
     {"bmp_read_close", "bitmap file read", "bitmap file read"},
     {"upload_begin", "to panorama upload", "upload begun"},
@@ -351,6 +354,8 @@ Metrics ParseStamps(const std::string& path) {
             m["fb.stencil"] = static_cast<double>(st.a % 100);
             m["fb.alpha"] = static_cast<double>(st.b / 100);
             m["fb.samples"] = static_cast<double>(st.b % 100);
+        } else if (n == "bmp_write_io") {
+            m["phase.write_io"] = Ms(st.a);
         } else if (n == "hwm_kb") {
             m["hwm_frame"] = static_cast<double>(st.a) / 1024;
         } else if (n != "decode_begin" && n != "upload_begin" && n != "swap_begin" &&
@@ -365,28 +370,46 @@ Metrics ParseStamps(const std::string& path) {
     m["total"] = total;
     m["swaps_before"] = swaps - 1;
 
-    // The timeline, cut at each landmark that the process passed.
-    std::int64_t previous = spawn;
+    // The timeline, cut at each landmark that the process passed, in time order.
+    std::vector<std::pair<const Stamp*, const char*>> passed;
     for (const Landmark& landmark : kLandmarks) {
         const auto found = marks.find(landmark.key);
-        if (found == marks.end()) {
-            continue;
+        if (found != marks.end()) {
+            passed.emplace_back(found->second, landmark.key);
         }
-        m[std::string("seg.") + landmark.key] = Ms(found->second->time - previous);
-        previous = found->second->time;
-        if (found->second->rssKb >= 0) {
-            m[std::string("rss.") + landmark.key] =
-                static_cast<double>(found->second->rssKb) / 1024;
+    }
+    std::stable_sort(passed.begin(), passed.end(),
+                     [](const auto& a, const auto& b) { return a.first->time < b.first->time; });
+    std::int64_t previous = spawn;
+    for (const auto& [stamp, key] : passed) {
+        m[std::string("seg.") + key] = Ms(stamp->time - previous);
+        previous = stamp->time;
+        if (stamp->rssKb >= 0) {
+            m[std::string("rss.") + key] = static_cast<double>(stamp->rssKb) / 1024;
         }
     }
 
     // The split into decode, bitmap write, bitmap read, upload and the rest.
-    // The bitmap is written from the end of the panorama's decode: building
-    // it in memory is part of writing it.
+    // Built in memory, the bitmap is written from the end of the panorama's
+    // decode: building it is part of writing it. Streamed, the file is open
+    // around the decode: the time in its write calls is writing, the rest of
+    // the decode is decoding.
     double phases = decode + upload;
     m["phase.decode"] = decode;
     m["phase.upload"] = upload;
-    if (marks.count("bmp_write_close") != 0 && marks.count("decode_end") != 0) {
+    const bool written = marks.count("bmp_write_open") != 0 && marks.count("bmp_write_close") != 0;
+    const bool streamed = written && marks.count("decode_begin") != 0 &&
+                          marks["bmp_write_open"]->time < marks["decode_begin"]->time &&
+                          marks["decode_end"]->time <= marks["bmp_write_close"]->time;
+    if (streamed) {
+        const double io = m.count("phase.write_io") != 0 ? m["phase.write_io"] : 0;
+        const double panorama = Ms(marks["decode_end"]->time - marks["decode_begin"]->time);
+        m["phase.decode"] = decode - io;
+        m["phase.write"] =
+            Ms(marks["bmp_write_close"]->time - marks["bmp_write_open"]->time) - panorama + io;
+        m["streamed"] = 1;
+        phases = m["phase.decode"] + upload + m["phase.write"];
+    } else if (written && marks.count("decode_end") != 0) {
         m["phase.write"] = Ms(marks["bmp_write_close"]->time - marks["decode_end"]->time);
         phases += m["phase.write"];
     }
@@ -723,7 +746,8 @@ int main(int argc, char** argv) {
         {"start-up (ms), from the start of the process"},
         row("to the first frame with the panorama on screen", "total", 1, 1.25),
         row("  JPEG decode (all pictures)", "phase.decode"),
-        row("  bitmap write (built in memory + file)", "phase.write"),
+        row("  bitmap write (rows + file)", "phase.write"),
+        row("    of which write calls on the file", "phase.write_io"),
         row("  bitmap read", "phase.read"),
         row("  upload (glTexImage2D)", "phase.upload"),
         row("  rest", "phase.rest"),
@@ -757,6 +781,11 @@ int main(int argc, char** argv) {
         }
     }
     PrintTable(rows);
+    if (Get(p, "streamed") == 1) {
+        std::printf(
+            "\nThe program decodes the panorama straight into its bitmap file: the write calls\n"
+            "made during that decode count as bitmap write, the rest of it as JPEG decode.\n");
+    }
     std::printf("\nTargets are informative: a miss does not fail the run.\n");
     if (failures > 0) {
         std::printf("%d measurement(s) failed; see the messages above.\n", failures);

@@ -11,7 +11,10 @@
 // started the process, so that start-up is measured from the real start.
 //
 // Output, one event a line: "<name> <monotonic ns> <a> <b>"; a and b carry
-// what the event has to say (picture size, bytes, flags), else 0.
+// what the event has to say (picture size, bytes, flags), else 0. The write
+// calls on the bitmap file are timed too ("bmp_write_io": ns and bytes), so
+// that a save that decodes straight into the file can be split into the
+// decode and the writing.
 // The interposed open() must be a plain function, not the fortified inline.
 #undef _FORTIFY_SOURCE
 
@@ -169,6 +172,40 @@ void NoteOpen(const char* path, int flags, int fd, std::int64_t begin) {
     }
 }
 
+// The kind of a tracked descriptor; 0 when untracked.
+int KindOf(int fd) {
+    if (trackedCount.load() == 0) {
+        return 0;
+    }
+    std::lock_guard lock(trackedMutex);
+    const int count = trackedCount.load();
+    for (int i = 0; i < count; ++i) {
+        if (tracked[i].fd == fd) {
+            return tracked[i].kind;
+        }
+    }
+    return 0;
+}
+
+// Time spent in write calls on the bitmap being written, and their bytes:
+// with a streamed save these calls come in the middle of the decode.
+std::atomic<std::int64_t> bitmapWriteNs{0};
+std::atomic<std::int64_t> bitmapWriteBytes{0};
+
+template <typename Call>
+ssize_t TimedWrite(int fd, Call&& call) {
+    if (KindOf(fd) != 1) {
+        return call();
+    }
+    const std::int64_t begin = Now();
+    const ssize_t result = call();
+    bitmapWriteNs += Now() - begin;
+    if (result > 0) {
+        bitmapWriteBytes += result;
+    }
+    return result;
+}
+
 // The kind of a tracked descriptor, forgotten on the way; 0 when untracked.
 int ForgetTracked(int fd) {
     if (trackedCount.load() == 0) {
@@ -322,10 +359,30 @@ int close(int fd) {
     const int kind = ForgetTracked(fd);
     const int result = real(fd);
     if (kind != 0) {
-        Record(kind == 1 ? "bmp_write_close" : "bmp_read_close", Now());
+        const std::int64_t end = Now();
+        if (kind == 1) {
+            Record("bmp_write_io", end, static_cast<long>(bitmapWriteNs.exchange(0)),
+                   static_cast<long>(bitmapWriteBytes.exchange(0)));
+        }
+        Record(kind == 1 ? "bmp_write_close" : "bmp_read_close", end);
         RecordResident();
     }
     return result;
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    NEXT(write);
+    return TimedWrite(fd, [&] { return real(fd, data, size); });
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    NEXT(pwrite);
+    return TimedWrite(fd, [&] { return real(fd, data, size, offset); });
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    NEXT(pwrite64);
+    return TimedWrite(fd, [&] { return real(fd, data, size, offset); });
 }
 
 // --- JPEG decode ---

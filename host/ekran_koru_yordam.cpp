@@ -6,7 +6,10 @@
 #include "common/rounding.h"
 #include "common/window_caption.h"
 #include "host/frm_ayarlar.h"
+#include "host/frm_onizleme.h"
+#include "host/preview_hook.h"
 #include "platform/app.h"
+#include "platform/password_provider.h"
 #include "platform/window_services.h"
 #include "viewer/form1.h"
 
@@ -17,6 +20,9 @@ std::int16_t TwipsFactorY = 0;
 std::int32_t HostWindowHandle = 0;
 
 namespace {
+
+// The kind of password that the "/A" mode changes: the screen saver's.
+constexpr const char* kPasswordKind = "SCRSAVE";
 
 // The first two characters of the command line, upper-cased; "" counts as
 // "/S". Only ASCII letters change case: the modes are ASCII, and a letter
@@ -47,6 +53,7 @@ void Main() {
         }
     } else if (mode == "/P") {
         HostWindowHandle = ParseHandle(commandLine);
+        platform::Load(TheFrmOnizleme());  // never shown: its Load event places the panel
     } else if (mode == "/A") {
         ChangePassword();
     }
@@ -59,6 +66,8 @@ platform::BOOL IsCaptionFree(const std::string& title) {
 
 void ChangePassword() {
     HostWindowHandle = ParseHandle(platform::App::Command());
+    LastResult = platform::PwdChangePasswordA(kPasswordKind,
+                                              static_cast<platform::HWND>(HostWindowHandle), 0, 0);
 }
 
 }  // namespace EkranKoruYordam

@@ -807,6 +807,10 @@ std::vector<Form*> LoadedForms() {
     return LoadedList();
 }
 
+bool AnyFormLoaded() {
+    return !LoadedList().empty();
+}
+
 void PaintLabels(WindowState& state) {
     if (state.window == None || state.gone || state.container == nullptr) {
         return;
@@ -852,8 +856,18 @@ void ApplyFocus(WindowState& formState) {
     if (boxState.window == None || boxState.gone || !box->Visible()) {
         return;
     }
-    if (KnownFocus() == boxState.window) {
+    Window focus = KnownFocus();
+    if (focus == boxState.window) {
         return;  // already there: the tour asks at every tick
+    }
+    if (focus == None) {
+        int revert = 0;
+        XGetInputFocus(display(), &focus, &revert);
+    }
+    if (const WindowState* holder = Lookup(focus); holder == nullptr || holder->form == nullptr) {
+        // Another program holds the focus: the choice stands for the next
+        // activation, and the focus is not taken back from it.
+        return;
     }
     // The top-level is viewable; a box inside a hidden box is not, and X
     // answers BadMatch then: the record stands for the next activation.

@@ -64,7 +64,11 @@ void FireDueTimers() {
     if (x11::EventRunning()) {
         return;
     }
-    std::vector<TimerState*> snapshot = Timers();
+    // A tick may add or remove timers, so the turn walks a copy of the list;
+    // the copy keeps its room from turn to turn. Ticks never nest here (a
+    // running event stops the loop above), so one copy serves.
+    static std::vector<TimerState*> snapshot;
+    snapshot.assign(Timers().begin(), Timers().end());
     for (TimerState* state : snapshot) {
         if (!Alive(state) || !state->due) {
             continue;
@@ -99,10 +103,6 @@ int MillisecondsToNextTimer() {
     }
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
     return static_cast<int>(std::max<decltype(wait)>(0, wait));
-}
-
-bool AnyFormLoaded() {
-    return !x11::LoadedForms().empty();
 }
 
 // One turn: wait for the connection or the next timer (at most `limitMs`),
@@ -188,7 +188,7 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
         if (done && done()) {
             return true;
         }
-        if (!AnyFormLoaded()) {
+        if (!x11::AnyFormLoaded()) {
             return false;
         }
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -206,7 +206,7 @@ void RunFor(std::chrono::milliseconds duration) {
 }  // namespace x11
 
 int Run() {
-    while (AnyFormLoaded()) {
+    while (x11::AnyFormLoaded()) {
         Turn(-1);
     }
     if (x11::IsOpen()) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
@@ -43,13 +44,51 @@ void OnJpegMessage(j_common_ptr cinfo, int level) {
 
 void SilenceJpegOutput(j_common_ptr) {}
 
+// Where decoded rows go. The decoder fills the rows of a batch through the
+// pointers that Place gives, then hands the batch over to Take.
+class RowTarget {
+public:
+    // Output colour order of the decoder for this target.
+    virtual J_COLOR_SPACE ColourSpace() const = 0;
+    // Row pointers for picture rows first .. first + count - 1 (top-down).
+    virtual void Place(JDIMENSION first, JDIMENSION count, JSAMPROW* rows) = 0;
+    // The batch is filled; false stops the decode.
+    virtual bool Take(JDIMENSION first, JDIMENSION count) = 0;
+
+protected:
+    ~RowTarget() = default;
+};
+
+// The whole picture, rows top-down in red, green, blue, in a buffer that is
+// already of the picture's size.
+class RgbRows final : public RowTarget {
+public:
+    explicit RgbRows(std::vector<std::uint8_t>& pixels, std::size_t width)
+        : pixels_(pixels), stride_(width * 3) {}
+    J_COLOR_SPACE ColourSpace() const override { return JCS_RGB; }
+    void Place(JDIMENSION first, JDIMENSION count, JSAMPROW* rows) override {
+        for (JDIMENSION i = 0; i < count; ++i) {
+            rows[i] = pixels_.data() + (first + i) * stride_;
+        }
+    }
+    bool Take(JDIMENSION, JDIMENSION) override { return true; }
+
+private:
+    std::vector<std::uint8_t>& pixels_;
+    std::size_t stride_;
+};
+
+// Rows are decoded this many at a time.
+constexpr JDIMENSION kBatch = 16;
+
 // One run of the decoder. Kept in one object so that the function holding the
 // jump buffer has no local variables that a longjmp could leave stale.
 struct JpegJob {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     std::span<const std::uint8_t> jpeg;
-    std::vector<std::uint8_t>* pixels = nullptr;  // null: read the header only
+    RowTarget* target = nullptr;  // null: read the header only
+    bool targetFailed = false;    // the target stopped the decode, not the data
     int width = 0;
     int height = 0;
 };
@@ -65,32 +104,36 @@ bool Acceptable(const jpeg_decompress_struct& cinfo) {
     return (colour || grey) && cinfo.data_precision == 8 && pixels > 0 && pixels <= kMaxPixels;
 }
 
-// Decodes into job.pixels straight from libjpeg's scanline calls: rows go
-// directly to their place in the final buffer.
+// Decodes into job.target in batches of rows, straight from libjpeg's
+// scanline calls.
 void ReadRows(JpegJob& job) {
     jpeg_decompress_struct& cinfo = job.cinfo;
-    std::uint8_t* const data = job.pixels->data();
-    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 3;
-    constexpr JDIMENSION kBatch = 16;
     JSAMPROW rows[kBatch];
     while (cinfo.output_scanline < cinfo.output_height) {
-        JDIMENSION count = cinfo.output_height - cinfo.output_scanline;
+        const JDIMENSION first = cinfo.output_scanline;
+        JDIMENSION count = cinfo.output_height - first;
         if (count > kBatch) {
             count = kBatch;
         }
-        for (JDIMENSION i = 0; i < count; ++i) {
-            rows[i] = data + (cinfo.output_scanline + i) * stride;
+        job.target->Place(first, count, rows);
+        for (JDIMENSION done = 0; done < count;) {
+            const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows + done, count - done);
+            if (got == 0) {
+                // The memory source never suspends, so no progress means bad data.
+                OnJpegError(reinterpret_cast<j_common_ptr>(&cinfo));
+            }
+            done += got;
         }
-        if (jpeg_read_scanlines(&cinfo, rows, count) == 0) {
-            // The memory source never suspends, so no progress means bad data.
+        if (!job.target->Take(first, count)) {
+            job.targetFailed = true;
             OnJpegError(reinterpret_cast<j_common_ptr>(&cinfo));
         }
     }
 }
 
-// Returns false when the bytes are no picture the facility can decode; on
-// success job.width and job.height are set and, when asked, job.pixels holds
-// the rows.
+// Returns false when the bytes are no picture the facility can decode, or
+// when the target stopped the decode; on success job.width and job.height
+// are set and, when asked, the target has every row.
 bool RunJpeg(JpegJob& job) {
     jpeg_decompress_struct& cinfo = job.cinfo;
     cinfo.err = jpeg_std_error(&job.errors.base);
@@ -111,8 +154,8 @@ bool RunJpeg(JpegJob& job) {
     }
     job.width = static_cast<int>(cinfo.image_width);
     job.height = static_cast<int>(cinfo.image_height);
-    if (job.pixels != nullptr) {
-        cinfo.out_color_space = JCS_RGB;
+    if (job.target != nullptr) {
+        cinfo.out_color_space = job.target->ColourSpace();
         jpeg_start_decompress(&cinfo);
         if (cinfo.output_components != 3 || cinfo.output_width != cinfo.image_width ||
             cinfo.output_height != cinfo.image_height) {
@@ -137,17 +180,21 @@ bool Reserve(std::vector<std::uint8_t>& pixels, int width, int height) {
     }
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+bool WriteAt(int fd, const std::uint8_t* data, std::size_t size, std::size_t offset) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return false;
         }
+        if (written == 0) {
+            return false;
+        }
         data += written;
         size -= static_cast<std::size_t>(written);
+        offset += static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -200,15 +247,34 @@ struct Picture::State {
         if (stage != Stage::kHeaderRead) {
             return;
         }
-        JpegJob job;
-        job.jpeg = jpeg;
-        job.pixels = &rgb;
-        if (!Reserve(rgb, width, height) || !RunJpeg(job) || job.width != width ||
-            job.height != height) {
+        if (!Reserve(rgb, width, height)) {
             Fail();
             return;
         }
+        RgbRows target(rgb, static_cast<std::size_t>(width));
+        if (!DecodeInto(target)) {
+            return;
+        }
         stage = Stage::kDecoded;
+    }
+
+    // Decodes the header-read picture into `target`. Damaged data fails the
+    // picture; a target that stops the decode leaves it as it was.
+    bool DecodeInto(RowTarget& target) {
+        JpegJob job;
+        job.jpeg = jpeg;
+        job.target = &target;
+        if (!RunJpeg(job)) {
+            if (!job.targetFailed) {
+                Fail();
+            }
+            return false;
+        }
+        if (job.width != width || job.height != height) {
+            Fail();
+            return false;
+        }
+        return true;
     }
 };
 
@@ -251,68 +317,166 @@ const std::vector<std::uint8_t>& Picture::Rgb() const {
     return state_->rgb;
 }
 
-bool SavePicture(const Picture& picture, const std::string& path) {
-    const std::vector<std::uint8_t>& rgb = picture.Rgb();
-    if (rgb.empty()) {
-        return false;
-    }
-    const std::size_t width = static_cast<std::size_t>(picture.Width());
-    const std::size_t height = static_cast<std::size_t>(picture.Height());
-    const std::size_t row = width * 3;
-    const std::size_t stride = (row + 3) & ~static_cast<std::size_t>(3);
-    constexpr std::size_t kHeaders = 14 + 40;
-    const std::size_t image = stride * height;
-    const std::size_t total = kHeaders + image;
+namespace {
 
-    // The whole file in one buffer, written with as few calls as the kernel
-    // allows.
-    std::unique_ptr<std::uint8_t[]> file;
-    try {
-        file = std::make_unique_for_overwrite<std::uint8_t[]>(total);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    std::uint8_t* out = file.get();
-    std::memset(out, 0, kHeaders);
+constexpr std::size_t kBitmapHeaders = 14 + 40;
+
+// The bitmap's row layout for a picture of the given size.
+struct BitmapLayout {
+    std::size_t width;
+    std::size_t height;
+    std::size_t row;     // pixel bytes of a row
+    std::size_t stride;  // row plus its padding to four bytes
+    std::size_t image;   // stride * height
+};
+
+BitmapLayout LayoutOf(int width, int height) {
+    BitmapLayout layout{};
+    layout.width = static_cast<std::size_t>(width);
+    layout.height = static_cast<std::size_t>(height);
+    layout.row = layout.width * 3;
+    layout.stride = (layout.row + 3) & ~static_cast<std::size_t>(3);
+    layout.image = layout.stride * layout.height;
+    return layout;
+}
+
+bool WriteHeaders(int fd, const BitmapLayout& layout) {
+    std::uint8_t out[kBitmapHeaders] = {};
     out[0] = 'B';
     out[1] = 'M';
-    Put32(out + 2, static_cast<std::uint32_t>(total));
-    Put32(out + 10, kHeaders);
+    Put32(out + 2, static_cast<std::uint32_t>(kBitmapHeaders + layout.image));
+    Put32(out + 10, kBitmapHeaders);
     std::uint8_t* info = out + 14;
     Put32(info + 0, 40);
-    Put32(info + 4, static_cast<std::uint32_t>(width));
-    Put32(info + 8, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
-    Put16(info + 12, 1);                                  // planes
-    Put16(info + 14, 24);                                 // bits per pixel
-    Put32(info + 16, 0);                                  // no compression
-    Put32(info + 20, static_cast<std::uint32_t>(image));
+    Put32(info + 4, static_cast<std::uint32_t>(layout.width));
+    Put32(info + 8, static_cast<std::uint32_t>(layout.height));  // positive: rows bottom-up
+    Put16(info + 12, 1);                                         // planes
+    Put16(info + 14, 24);                                        // bits per pixel
+    Put32(info + 16, 0);                                         // no compression
+    Put32(info + 20, static_cast<std::uint32_t>(layout.image));
     Put32(info + 24, 2835);  // 72 dots per inch, in pixels per metre
     Put32(info + 28, 2835);
     // Colours used and important colours stay 0: there is no colour table.
+    return WriteAt(fd, out, sizeof out, 0);
+}
 
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* from = rgb.data() + (height - 1 - y) * row;
-        std::uint8_t* to = out + kHeaders + y * stride;
-        for (std::size_t x = 0; x < width; ++x, from += 3, to += 3) {
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
+// Bitmap rows written a batch at a time from a small buffer. A batch of
+// picture rows first .. first + count - 1 lies in the buffer bottom row
+// first, which is its order in the file, so that it goes out in one write.
+// The buffer's padding bytes stay zero.
+class BitmapRows final : public RowTarget {
+public:
+    BitmapRows(int fd, const BitmapLayout& layout, std::vector<std::uint8_t>& buffer)
+        : fd_(fd), layout_(layout), buffer_(buffer) {}
+    J_COLOR_SPACE ColourSpace() const override { return JCS_EXT_BGR; }
+    void Place(JDIMENSION, JDIMENSION count, JSAMPROW* rows) override {
+        for (JDIMENSION i = 0; i < count; ++i) {
+            rows[i] = Slot(count - 1 - i);
         }
-        std::memset(to, 0, stride - row);
+    }
+    bool Take(JDIMENSION first, JDIMENSION count) override {
+        const std::size_t bottomFileRow = layout_.height - first - count;
+        return WriteAt(fd_, buffer_.data(), count * layout_.stride,
+                       kBitmapHeaders + bottomFileRow * layout_.stride);
+    }
+    std::uint8_t* Slot(std::size_t index) { return buffer_.data() + index * layout_.stride; }
+
+private:
+    int fd_;
+    BitmapLayout layout_;
+    std::vector<std::uint8_t>& buffer_;
+};
+
+// Writes rows that are already decoded: red, green, blue turned round into
+// the batch buffer, then the same writes as a streamed decode makes.
+bool WriteDecodedRows(BitmapRows& rows, const std::vector<std::uint8_t>& rgb,
+                      const BitmapLayout& layout) {
+    for (std::size_t first = 0; first < layout.height; first += kBatch) {
+        const std::size_t count = std::min<std::size_t>(kBatch, layout.height - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* from = rgb.data() + (first + i) * layout.row;
+            std::uint8_t* to = rows.Slot(count - 1 - i);
+            for (std::size_t x = 0; x < layout.width; ++x, from += 3, to += 3) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
+        }
+        if (!rows.Take(static_cast<JDIMENSION>(first), static_cast<JDIMENSION>(count))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens the file for writing without following a symbolic link, creating it
+// with mode 0600 when it is not there; `created` tells which. -1 when the
+// path cannot be opened.
+int OpenForWriting(const std::string& path, bool& created) {
+    // O_NONBLOCK keeps a FIFO at the path from blocking the open; it has no
+    // effect on a regular file. O_EXCL also refuses a symbolic link, even a
+    // dangling one.
+    constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = ::open(path.c_str(), kFlags);
+    }
+    return fd;
+}
+
+// Takes back a file that a failed save created, as long as the path still
+// names that file.
+void RemoveCreated(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        ::unlink(path.c_str());
+    }
+}
+
+}  // namespace
+
+bool SavePicture(const Picture& picture, const std::string& path) {
+    if (!picture.state_) {
+        return false;
+    }
+    Picture::State& state = *picture.state_;
+    state.ReadHeader();
+    if (state.stage != Picture::State::Stage::kHeaderRead &&
+        state.stage != Picture::State::Stage::kDecoded) {
+        return false;
+    }
+    const BitmapLayout layout = LayoutOf(state.width, state.height);
+    std::vector<std::uint8_t> buffer;
+    try {
+        buffer.resize(std::min<std::size_t>(kBatch, layout.height) * layout.stride);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 
-    // No O_TRUNC: a file that is there is checked before it is emptied.
-    // O_NONBLOCK keeps a FIFO at the path from blocking the open; it has no
-    // effect on a regular file.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                          S_IRUSR | S_IWUSR);
+    bool created = false;
+    const int fd = OpenForWriting(path, created);
     if (fd < 0) {
         return false;
     }
+    // No O_TRUNC: a file that is there is checked before it is emptied.
     struct stat status {};
     const bool ours = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
                       status.st_uid == ::geteuid() && status.st_nlink == 1;
-    bool ok = ours && ::ftruncate(fd, 0) == 0 && WriteAll(fd, out, total);
+    bool ok = ours && ::ftruncate(fd, 0) == 0 && WriteHeaders(fd, layout);
+    if (ok) {
+        BitmapRows rows(fd, layout, buffer);
+        ok = state.stage == Picture::State::Stage::kDecoded
+                 ? WriteDecodedRows(rows, state.rgb, layout)
+                 : state.DecodeInto(rows);
+    }
+    // Half a bitmap is worse than none: a file that was there is left
+    // empty, one made here is removed.
+    if (!ok && ours && ::ftruncate(fd, 0) == 0 && created) {
+        RemoveCreated(fd, path);
+    }
     if (::close(fd) != 0) {
         ok = false;
     }

@@ -38,6 +38,9 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
+
+    // The save decodes straight into the file when the pixels are not held.
+    friend bool SavePicture(const Picture& picture, const std::string& path);
 };
 
 // Writes the picture as a bitmap file: 14-byte file header, 40-byte info
@@ -46,6 +49,12 @@ private:
 // a symbolic link, not a regular file, or a file of another owner is never
 // written through, nor is a file that has a second name (hard link). Returns
 // false when nothing was written, or when writing failed part way.
+//
+// Pixels that Rgb() already holds are written from there. Otherwise the
+// picture is decoded straight into the file a few rows at a time and is not
+// kept: a large picture that is only saved never takes its full size in
+// memory. Damage found on the way fails the picture as Rgb() would, and a
+// file that this call created is then removed again.
 bool SavePicture(const Picture& picture, const std::string& path);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/window_services.h"
+#include "platform/x11_connection.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
@@ -64,7 +65,12 @@ LRESULT DefaultWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_PAINT:
             state->paintPending = false;
-            x11::PaintLabels(*state);
+            {
+                // A box moved into another client's window goes with that
+                // window at any moment, even between two requests here.
+                x11::ErrorTrap trap;
+                x11::PaintLabels(*state);
+            }
             if (box != nullptr && box->Paint) {
                 box->Paint();
             }

@@ -242,6 +242,18 @@ HWND SetParent(HWND child, HWND newParent) {
     if (XGetWindowAttributes(display, child, &attributes) == 0) {
         return 0;
     }
+    if (WindowState* state = x11::Lookup(child);
+        target == x11::root() && state != nullptr && state->box != nullptr) {
+        // A child window of the program put on the desktop stays a bare
+        // window that no window manager may frame; one of no area (X shows
+        // it as a pixel) is moved there unmapped, so that it stays unseen.
+        XSetWindowAttributes bare{};
+        bare.override_redirect = True;
+        XChangeWindowAttributes(display, child, CWOverrideRedirect, &bare);
+        if (state->width - 2 * state->border <= 0 || state->height - 2 * state->border <= 0) {
+            XUnmapWindow(display, child);
+        }
+    }
     XReparentWindow(display, child, target, attributes.x, attributes.y);
     if (trap.failed()) {
         return 0;

@@ -99,6 +99,8 @@ Cursor ProgramCursor();
 
 // The loaded forms, in load order.
 std::vector<Form*> LoadedForms();
+// Whether any form is loaded; the loop asks at every turn, without a copy.
+bool AnyFormLoaded();
 // The form whose window last became the program's active window; null when
 // none has yet or it was unloaded.
 Form* ActiveForm();

@@ -94,6 +94,7 @@ bool SphereRenderer::LoadGLTextures() {
         }
     });
     Attempt([&] { UploadTexture(view_.textureNames, bitmap); });
+    bitmap = {};  // OpenGL holds its own copy now
     Attempt([&] { ClearTextureTempFile(temp); });
     return true;
 }

@@ -3,12 +3,14 @@
 #include "renderer/texture_bitmap.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace renderer {
@@ -66,8 +68,27 @@ bool ReadFully(int fd, std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// Blocks from this size on get a mapping of their own. Below it the heap is
+// as quick, and there the sanitizers watch the block's ends.
+constexpr std::size_t kMappedBlockMinimum = std::size_t{1} << 20;
+
+PixelBlock HeapBlock(std::size_t size) {
+    return PixelBlock(new std::uint8_t[size], PixelBlockRelease{});
+}
+
+// A private anonymous mapping with every page present: the kernel fills the
+// pages in one pass instead of taking a fault for each on first write.
+PixelBlock MappedBlock(std::size_t size) {
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return PixelBlock(static_cast<std::uint8_t*>(block), PixelBlockRelease{size});
+}
+
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -78,11 +99,19 @@ class FileDescriptor {
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 
 }  // namespace
+
+void PixelBlockRelease::operator()(std::uint8_t* block) const {
+    if (mapped != 0) {
+        munmap(block, mapped);
+    } else {
+        delete[] block;
+    }
+}
 
 TextureBitmap ParseTextureBitmap(std::span<const std::uint8_t> file) {
     if (file.size() < kTextureBitmapHeaderSize) {
@@ -92,7 +121,7 @@ TextureBitmap ParseTextureBitmap(std::span<const std::uint8_t> file) {
     if (!bitmap || file.size() - kTextureBitmapHeaderSize < bitmap->size) {
         return {};
     }
-    bitmap->pixels = std::make_unique_for_overwrite<std::uint8_t[]>(bitmap->size);
+    bitmap->pixels = HeapBlock(bitmap->size);
     std::memcpy(bitmap->pixels.get(), file.data() + kTextureBitmapHeaderSize, bitmap->size);
     return std::move(*bitmap);
 }
@@ -116,7 +145,8 @@ TextureBitmap ReadTextureBitmap(const std::string& path) {
     if (!bitmap || fileSize < kTextureBitmapHeaderSize + bitmap->size) {
         return {};
     }
-    bitmap->pixels = std::make_unique_for_overwrite<std::uint8_t[]>(bitmap->size);
+    bitmap->pixels =
+        bitmap->size >= kMappedBlockMinimum ? MappedBlock(bitmap->size) : HeapBlock(bitmap->size);
     if (!ReadFully(fd.get(), bitmap->pixels.get(), bitmap->size)) {
         return {};
     }

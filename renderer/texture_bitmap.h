@@ -25,12 +25,20 @@ namespace renderer {
 inline constexpr int kMaxTextureBitmapSide = 16384;
 inline constexpr std::size_t kTextureBitmapHeaderSize = 54;
 
+// Gives a pixel block back the way it was taken: a mapping of its own
+// (`mapped` bytes) or, when `mapped` is 0, the heap.
+struct PixelBlockRelease {
+    std::size_t mapped = 0;
+    void operator()(std::uint8_t* block) const;
+};
+using PixelBlock = std::unique_ptr<std::uint8_t[], PixelBlockRelease>;
+
 struct TextureBitmap {
     int width = 0;
     int height = 0;
     std::size_t stride = 0;  // bytes per row
     std::size_t size = 0;    // stride * height
-    std::unique_ptr<std::uint8_t[]> pixels;
+    PixelBlock pixels;       // at least 16-byte aligned
 
     bool Empty() const { return size == 0; }
     std::span<const std::uint8_t> Bytes() const { return {pixels.get(), size}; }
@@ -41,7 +49,10 @@ TextureBitmap ParseTextureBitmap(std::span<const std::uint8_t> file);
 
 // Reads the bitmap file at `path`: the headers, then the pixel bytes with one
 // read straight into the result. The file is opened without following a
-// symbolic link; anything but a regular file is refused.
+// symbolic link; anything but a regular file is refused. A large block is a
+// mapping of its own whose pages are all made present in one go, rather than
+// one page fault at a time during the read, and which goes back to the
+// system as soon as the bitmap is dropped.
 TextureBitmap ReadTextureBitmap(const std::string& path);
 
 }  // namespace renderer

@@ -5,6 +5,11 @@
 #include "platform/app.h"
 #include "platform/picture.h"
 #include "platform/window_services.h"
+#include "renderer/lighting_modes.h"
+#include "viewer/fare.h"
+#include "viewer/key_table.h"
+#include "viewer/mouse_look.h"
+#include "viewer/tour.h"
 
 namespace {
 
@@ -90,8 +95,20 @@ Form1::Form1()
                       .Foto_Buyuk = Foto_Buyuk,
                       .Foto_Dusuk_Mesaj = Foto_Dusuk_Mesaj,
                       .Foto_Orta_Mesaj = Foto_Orta_Mesaj}) {
+    Timer1.Tick = [this] { Timer1_Timer(); };
     Timer2.Tick = [this] { Timer2_Timer(); };
     Picture1.Paint = [this] { sphereRenderer.Picture1_Paint(); };
+    // Keys and mouse moves of every picture box steer the view alike.
+    for (platform::PictureBox* box :
+         {&Picture1, &Picture2, &Foto_Orta_Mesaj, &Foto_Dusuk_Mesaj, &Foto_Kucuk, &Foto_Buyuk}) {
+        box->KeyDown = [this](std::int16_t& keyCode, std::int16_t /*shift*/) { key_isle(keyCode); };
+        box->MouseMove = [this](std::int16_t, std::int16_t, float, float) { MouseMove(); };
+    }
+    viewer::SetWheelTarget(this);
+}
+
+Form1::~Form1() {
+    viewer::SetWheelTarget(nullptr);
 }
 
 void Form1::Form_Load() {
@@ -102,6 +119,7 @@ void Form1::Form_Load() {
     viewState.eyeZ = 18;
     viewState.fieldOfView = 100;
     sphereRenderer.opengl_ayarlar1();
+    GLinicializace::HookWheel(Picture1.hWnd());
     platform::App::SetTaskVisible(false);
     platform::ShowCursor(0);
     Move(0, 0, platform::Screen::Width(), platform::Screen::Height());
@@ -148,8 +166,96 @@ void Form1::Form_Terminate() {
 }
 
 void Form1::ExitSequence() {
+    GLinicializace::UnhookWheel(Picture1.hWnd());
     platform::ShowCursor(1);
     platform::End();
+}
+
+void Form1::key_isle(std::int16_t& KeyCode) {
+    viewer::key_isle(viewState, KeyCode, controls_);
+}
+
+void Form1::opengl_hareket(std::int32_t& X, std::int32_t& Y) {
+    viewer::opengl_hareket(viewState, X, Y, controls_);
+}
+
+void Form1::MouseMove() {
+    viewer::MouseMoveEvent(viewState, Fare::MousePos, controls_);
+}
+
+void Form1::scroll_move(std::int32_t& wParam) {
+    viewer::scroll_move(viewState, wParam, controls_);
+}
+
+void Form1::Timer1_Timer() {
+    viewer::TourTick(viewState, viewer::WatchedWindow, controls_);
+}
+
+void Form1::Controls::FullRedraw() {
+    form_.sphereRenderer.FullRedraw();
+}
+
+void Form1::Controls::QuickRedraw() {
+    form_.sphereRenderer.QuickRedraw();
+}
+
+void Form1::Controls::otoc() {
+    form_.sphereRenderer.otoc();
+}
+
+void Form1::Controls::Pohled() {
+    form_.sphereRenderer.Pohled();
+}
+
+void Form1::Controls::LightingMode(std::int16_t keyCode, float (&lightArray)[4]) {
+    renderer::LightingMode(keyCode, lightArray);
+}
+
+double Form1::Controls::ScaleWidth() {
+    return form_.ScaleWidth();
+}
+
+double Form1::Controls::ScaleHeight() {
+    return form_.ScaleHeight();
+}
+
+void Form1::Controls::PlaceHelp(double left, double top, double width, double height) {
+    form_.Picture2.SetLeft(left);
+    form_.Picture2.SetTop(top);
+    form_.Picture2.SetWidth(width);
+    form_.Picture2.SetHeight(height);
+}
+
+bool Form1::Controls::HelpVisible() {
+    return form_.Picture2.Visible();
+}
+
+void Form1::Controls::SetHelpVisible(bool visible) {
+    form_.Picture2.SetVisible(visible);
+}
+
+void Form1::Controls::ExitSequence() {
+    form_.ExitSequence();
+}
+
+void Form1::Controls::FocusDrawingSurface() {
+    form_.Picture1.SetFocus();
+}
+
+std::uint32_t Form1::Controls::ActiveWindow() {
+    return platform::GetActiveWindow();
+}
+
+void Form1::Controls::EndAtOnce() {
+    platform::End();
+}
+
+void Form1::Controls::SetCursorPos(std::int32_t x, std::int32_t y) {
+    platform::SetCursorPos(x, y);
+}
+
+void Form1::Controls::ReadMouse() {
+    Fare::ReadMouse();
 }
 
 Form1& TheForm1() {

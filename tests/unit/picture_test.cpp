@@ -372,6 +372,70 @@ TEST(SavePicture, PadsRowsToFourBytes) {
     }
 }
 
+// A picture that was never decoded is decoded straight into the file; one
+// whose pixels are held is written from them. Both give the same bytes, for
+// real photographs with subsampled colour as for grey pictures, rows that
+// need padding and heights that are no multiple of the decoder's batch.
+TEST(SavePicture, StreamedFileEqualsFileWrittenFromDecodedPixels) {
+    auto noise = [](int x, int y) {
+        const unsigned v = static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u;
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(v >> 24),
+                                           static_cast<std::uint8_t>(v >> 16),
+                                           static_cast<std::uint8_t>(v >> 8)};
+    };
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+    };
+    const auto small = assets::PanoramaSmall();
+    const Case cases[] = {
+        {"PanoramaSmall", Bytes(small.begin(), small.end())},
+        {"Colour37x21", MakeJpeg(37, 21, 3, noise)},
+        {"Grey5x17", MakeJpeg(5, 17, 1, noise)},
+        {"OneRow", MakeJpeg(9, 1, 3, noise)},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::Picture streamed(c.jpeg);
+        ASSERT_TRUE(platform::SavePicture(streamed, folder / "streamed.bmp"));
+        const platform::Picture held(c.jpeg);
+        ASSERT_FALSE(held.Rgb().empty());
+        ASSERT_TRUE(platform::SavePicture(held, folder / "held.bmp"));
+
+        const Bytes file = ReadFile(folder / "streamed.bmp");
+        const std::size_t stride = (static_cast<std::size_t>(held.Width()) * 3 + 3) & ~3u;
+        EXPECT_EQ(file.size(), 54 + stride * static_cast<std::size_t>(held.Height()));
+        EXPECT_TRUE(file == ReadFile(folder / "held.bmp")) << "the two files differ";
+        // The streamed save keeps nothing from the decode: the picture still
+        // decodes in full afterwards.
+        EXPECT_EQ(streamed.Rgb(), held.Rgb());
+    }
+}
+
+// Damage that only the decode finds, half way down the picture: the save
+// fails, the picture becomes empty as after a failed Rgb(), and no half
+// bitmap stays behind (a new file is removed, an older one is emptied).
+TEST(SavePicture, DamageFoundWhileStreamingLeavesNoHalfBitmap) {
+    Bytes jpeg = BlocksJpeg(64, 48);
+    const std::size_t scan = FindMarker(jpeg, 0xDA);
+    ASSERT_NE(scan, std::string::npos);
+    jpeg.resize(scan + (jpeg.size() - scan) * 2 / 3);
+    TempFolder folder;
+
+    const platform::Picture fresh(jpeg);
+    ASSERT_EQ(fresh.Width(), 64);
+    EXPECT_FALSE(platform::SavePicture(fresh, folder / "new.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.bmp"));
+    EXPECT_EQ(fresh.Width(), 0);
+    EXPECT_TRUE(fresh.Rgb().empty());
+
+    const std::string older = folder / "older.bmp";
+    WriteFile(older, "an older file");
+    EXPECT_FALSE(platform::SavePicture(platform::Picture(jpeg), older));
+    EXPECT_TRUE(ReadFile(older).empty());
+}
+
 TEST(SavePicture, ReplacesAnOlderLongerFile) {
     TempFolder folder;
     const std::string path = folder / "texture.bmp";

@@ -96,6 +96,8 @@ TEST(TextureBitmap, ReadsTwentyFourBitFilesAndRefusesEverythingElse) {
         {"pixel-offset field 1078, still read from 54", Kind::File, Bitmap(2, 2, 24, 1100, 1078), 2,
          2, 8},
         {"largest side accepted", Kind::File, Bitmap(16384, 1, 24, 49152), 16384, 1, 49152},
+        // Over a mebibyte of pixels: the block is a mapping of its own.
+        {"1024x344, a large block", Kind::File, Bitmap(1024, 344, 24, 3072 * 344), 1024, 344, 3072},
         {"header cut", Kind::File, Cut(valid2x2, 30), 0, 0, 0},
         {"headers only", Kind::File, Cut(valid2x2, 54), 0, 0, 0},
         {"pixels cut by one byte", Kind::File, Cut(valid2x2, 54 + 15), 0, 0, 0},

@@ -1,0 +1,49 @@
+// The password provider's dialog, and the wiped buffer that holds what is
+// typed into it. Internal to the layer: only files in this folder include it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/password_provider.h"
+#include "platform/types.h"
+
+namespace platform {
+
+// A password being typed: a fixed buffer, never moved or copied, wiped when
+// it is cleared and when it goes.
+class Secret {
+public:
+    Secret() = default;
+    ~Secret() { Clear(); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+
+    std::string_view View() const { return {bytes_, size_}; }
+    bool Empty() const { return size_ == 0; }
+    // Adds UTF-8 text; false (and nothing added) when it would not fit.
+    bool Append(std::string_view text);
+    // Removes the last character (all bytes of it).
+    void RemoveLast();
+    // The number of characters (not bytes).
+    std::size_t Characters() const;
+    void Clear();
+
+private:
+    char bytes_[kMaxPasswordBytes + 1] = {};
+    std::size_t size_ = 0;
+};
+
+// True when both hold the same bytes; the time taken does not depend on
+// where they differ.
+bool SameSecret(const Secret& a, const Secret& b);
+
+// Shows the dialog and serves its events alone until it is answered. With
+// `confirm` it has two fields that must match on OK (else it says so and
+// lets the user try again). True on OK with the entries in `first` (and
+// `second`); false on Cancel, Escape, a close request, or when the dialog
+// cannot be shown.
+bool RunPasswordDialog(HWND owner, std::string_view title, bool confirm, Secret& first,
+                       Secret& second);
+
+}  // namespace platform

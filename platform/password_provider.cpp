@@ -1,0 +1,250 @@
+// The screen-saver password provider: the dialogs, the yescrypt hash and the
+// per-user file that keeps it.
+#include "platform/password_provider.h"
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/password_dialog.h"
+#include "platform/x11_connection.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kScreenSaverKind = "SCRSAVE";
+// A kept hash is one short line; anything longer is not one.
+constexpr std::size_t kMaxHashFile = 1024;
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return home;
+    }
+    const passwd* entry = getpwuid(geteuid());
+    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
+        return entry->pw_dir;
+    }
+    return {};
+}
+
+std::string ConfigFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        return config;
+    }
+    std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+std::string ParentOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode);
+    }
+    if (path != "/" && !MakeFolders(ParentOf(path))) {
+        return false;
+    }
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// The scratch space of crypt_rn, wiped after each use: it holds a copy of
+// the password while the hash is computed.
+class CryptScratch {
+public:
+    CryptScratch() : data_(std::make_unique<crypt_data>()) {}
+    ~CryptScratch() { explicit_bzero(data_.get(), sizeof(crypt_data)); }
+    CryptScratch(const CryptScratch&) = delete;
+    CryptScratch& operator=(const CryptScratch&) = delete;
+    crypt_data* get() { return data_.get(); }
+
+private:
+    std::unique_ptr<crypt_data> data_;
+};
+
+// crypt_rn needs a zero-terminated phrase: a wiped copy of the password.
+class Phrase {
+public:
+    explicit Phrase(std::string_view password) : valid_(password.size() <= kMaxPasswordBytes) {
+        if (valid_) {
+            std::memcpy(bytes_, password.data(), password.size());
+            bytes_[password.size()] = 0;
+            valid_ = std::memchr(password.data(), 0, password.size()) == nullptr;
+        }
+    }
+    ~Phrase() { explicit_bzero(bytes_, sizeof bytes_); }
+    Phrase(const Phrase&) = delete;
+    Phrase& operator=(const Phrase&) = delete;
+    bool valid() const { return valid_; }
+    const char* c_str() const { return bytes_; }
+
+private:
+    char bytes_[kMaxPasswordBytes + 1] = {};
+    bool valid_;
+};
+
+// The kept hash, or nothing when the file is missing (`missing` set) or
+// cannot be read as one line.
+std::string ReadHash(bool& missing) {
+    missing = false;
+    const std::string path = PasswordFilePath();
+    if (path.empty()) {
+        missing = true;
+        return {};
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        return {};
+    }
+    std::string text;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char buffer[kMaxHashFile + 1];
+        ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count > 0 && static_cast<std::size_t>(count) <= kMaxHashFile) {
+            text.assign(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    close(fd);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    // A hash is "$" and then letters, digits and ".", "/", "$" only.
+    bool isHash = text.starts_with('$') && std::all_of(text.begin(), text.end(), [](char c) {
+                      return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' ||
+                             c == '/' || c == '$';
+                  });
+    return isHash ? text : std::string();
+}
+
+// Replaces the kept hash as a whole: a new file of mode 0600 in the same
+// folder, written and synced, then renamed over the old one.
+bool WriteHash(const std::string& hash) {
+    const std::string path = PasswordFilePath();
+    if (path.empty() || !MakeFolders(ParentOf(path))) {
+        return false;
+    }
+    const std::string temporary = path + ".new";
+    unlink(temporary.c_str());  // left by a change that broke off; never follows a link
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    std::string line = hash + "\n";
+    bool written = fchmod(fd, 0600) == 0 &&
+                   write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                   fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself lasts once the folder is synced.
+    int folder = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string PasswordFilePath() {
+    std::string folder = ConfigFolder();
+    return folder.empty() ? std::string() : folder + "/quindral/screensaver-password";
+}
+
+std::string HashPassword(std::string_view password) {
+    Phrase phrase(password);
+    if (!phrase.valid()) {
+        return {};
+    }
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) == nullptr) {
+        return {};
+    }
+    CryptScratch scratch;
+    const char* hash = crypt_rn(phrase.c_str(), salt, scratch.get(), sizeof(crypt_data));
+    if (hash == nullptr || hash[0] != '$') {
+        return {};
+    }
+    return hash;
+}
+
+bool PasswordMatches(std::string_view password, std::string_view hash) {
+    Phrase phrase(password);
+    if (!phrase.valid() || hash.empty() || hash[0] != '$') {
+        return false;
+    }
+    std::string setting(hash);
+    CryptScratch scratch;
+    const char* computed =
+        crypt_rn(phrase.c_str(), setting.c_str(), scratch.get(), sizeof(crypt_data));
+    if (computed == nullptr || computed[0] != '$') {
+        return false;
+    }
+    // Compared in full whatever the first difference.
+    std::size_t length = std::strlen(computed);
+    unsigned difference = length == hash.size() ? 0 : 1;
+    for (std::size_t i = 0; i < hash.size(); ++i) {
+        char c = i < length ? computed[i] : 0;
+        difference |= static_cast<unsigned char>(c ^ hash[i]);
+    }
+    return difference == 0;
+}
+
+std::int32_t PwdChangePasswordA(const char* kind, HWND owner, std::uint32_t /*reserved1*/,
+                                std::uint32_t /*reserved2*/) {
+    if (kind == nullptr || kScreenSaverKind != kind) {
+        return PWD_UNKNOWN_KIND;
+    }
+    if (!x11::IsOpen()) {
+        return PWD_FAILED;
+    }
+    Secret first;
+    Secret second;
+    if (!RunPasswordDialog(owner, kChangePasswordTitle, true, first, second)) {
+        return PWD_CANCELLED;
+    }
+    std::string hash = HashPassword(first.View());
+    if (hash.empty()) {
+        return PWD_FAILED;
+    }
+    return WriteHash(hash) ? PWD_CHANGED : PWD_FAILED;
+}
+
+BOOL VerifyScreenSavePwd(HWND window) {
+    bool missing = false;
+    std::string hash = ReadHash(missing);
+    if (missing) {
+        return 1;  // no password has been set: nothing to ask for
+    }
+    if (hash.empty()) {
+        return 0;
+    }
+    Secret typed;
+    Secret unused;
+    if (!RunPasswordDialog(window, kVerifyPasswordTitle, false, typed, unused)) {
+        return 0;
+    }
+    return PasswordMatches(typed.View(), hash) ? 1 : 0;
+}
+
+}  // namespace platform
