@@ -153,6 +153,7 @@ struct ChangeCase {
     std::string typed;
     std::string kept;  // the password whose hash is kept
     bool transientForHost;
+    bool windowManager = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ChangeCase& c) {
@@ -164,6 +165,9 @@ class PasswordChangeTest : public PasswordTest, public ::testing::WithParamInter
 TEST_P(PasswordChangeTest, KeepsOnlyASaltedHash) {
     const ChangeCase& c = GetParam();
     ASSERT_TRUE(testsupport::AddKeysFor(server_.Probe(), c.typed));
+    if (c.windowManager) {
+        server_.StartWindowManager();
+    }
     Start(c.arguments);
     auto dialog = WaitForDialog();
     ASSERT_TRUE(dialog);
@@ -194,6 +198,7 @@ TEST_P(PasswordChangeTest, KeepsOnlyASaltedHash) {
 
 const ChangeCase kChangeCases[] = {
     {"host id", {"/A", "{id}"}, "Tr0ub4dor&3 x!", "Tr0ub4dor&3 x!", true},
+    {"host id under openbox", {"/A", "{id}"}, "Tr0ub4dor&3 x!", "Tr0ub4dor&3 x!", true, true},
     {"id without a blank", {"/a{id}"}, "pass word", "pass word", true},
     {"no handle", {"/A"}, "pass word", "pass word", false},
     {"colon stops the handle", {"/a:{id}"}, "pass word", "pass word", false},

@@ -9,6 +9,7 @@
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/window_services.h"
+#include "platform/x11_connection.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"
 
@@ -71,6 +72,8 @@ TEST_F(MessagesTest, CloseRequestToAChildArrivesAsWmCloseAndLeavesTheFormLoaded)
     BoxForm form;
     Load(form);
     MessageRecorder recorder(form.Box.hWnd());
+    // The window must exist on the server before another client can name it.
+    XSync(platform::x11::display(), False);
     // Another client asks, as a host does with the preview panel's id.
     testsupport::SendCloseRequest(Probe(), form.Box.hWnd());
     XFlush(Probe());
@@ -86,6 +89,7 @@ TEST_F(MessagesTest, CloseRequestToAFormUnloadsIt) {
     BoxForm form;
     form.Show();
     HWND window = form.hWnd();
+    XSync(platform::x11::display(), False);
     testsupport::SendCloseRequest(Probe(), window);
     XFlush(Probe());
     ASSERT_TRUE(RunUntil([&] { return !form.Loaded(); }));
