@@ -1,0 +1,393 @@
+// The viewer's controls with real input, the program run as a process under
+// its own X server: the help picture's keys and the exit keys, the keys and
+// the wheel that change the view, mouse look, the tour that moves the view by
+// itself, the end when another program's window becomes active, and a storm
+// of input that leaves the program running with its memory flat.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "common/window_caption.h"
+#include "platform/picture.h"
+#include "tests/support/probe.h"
+#include "tests/support/process.h"
+#include "tests/support/xserver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::Image;
+using testsupport::Process;
+using testsupport::TempDir;
+using testsupport::WaitUntil;
+using testsupport::XServer;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// Runs xdotool on the server with the given arguments and waits for it.
+void Xdotool(const XServer& server, const std::vector<std::string>& arguments,
+             std::chrono::milliseconds timeout = 20s) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Process process(argv, {{"DISPLAY", server.DisplayName()}});
+    ASSERT_TRUE(process.WaitExit(timeout)) << "xdotool did not finish";
+    EXPECT_EQ(process.ExitStatus(), 0) << process.Stderr();
+}
+
+// The viewer on the server, shown full screen.
+class Viewer {
+public:
+    explicit Viewer(XServer& server) : server_(server) {
+        program_ = std::make_unique<Process>(
+            std::vector<std::string>{QUINDRAL_BINARY, "/S"},
+            std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()},
+                                               {"XDG_RUNTIME_DIR", runtime_.Path()}});
+        Display* display = server.Probe();
+        shown_ = WaitUntil([&] {
+            for (Window window : testsupport::FindWindowsByTitle(display, WindowCaption)) {
+                auto geometry = testsupport::GetGeometry(display, window);
+                if (geometry && geometry->viewable && geometry->width == server.Width() &&
+                    geometry->height == server.Height()) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    bool Shown() const { return shown_; }
+    Process& Program() { return *program_; }
+
+    void Keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> arguments = {"key", "--delay", "30"};
+        arguments.insert(arguments.end(), keys.begin(), keys.end());
+        Xdotool(server_, arguments);
+    }
+
+    Image Screen() const { return testsupport::Capture(server_.Probe()); }
+
+    // Resident memory of the program in kB, from /proc.
+    long ResidentKb() {
+        std::ifstream status("/proc/" + std::to_string(program_->Pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) {
+                return std::stol(line.substr(6));
+            }
+        }
+        return -1;
+    }
+
+private:
+    XServer& server_;
+    TempDir runtime_;
+    std::unique_ptr<Process> program_;
+    bool shown_ = false;
+};
+
+// Pixels that differ by more than a little between two screenshots, in the
+// band above the centre where neither the notice nor the help picture lies.
+int Changed(const Image& a, const Image& b) {
+    int changed = 0;
+    for (int y = 20; y < 220; y += 2) {
+        for (int x = 0; x < a.width; x += 2) {
+            changed += testsupport::ColourDistance(a.At(x, y), b.At(x, y)) > 8 ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+// Waits until two screenshots in a row agree: the view is still.
+Image Settled(const Viewer& viewer) {
+    Image last = viewer.Screen();
+    WaitUntil(
+        [&] {
+            Image now = viewer.Screen();
+            const bool still = Changed(last, now) == 0;
+            last = std::move(now);
+            return still;
+        },
+        5s, 100ms);
+    return last;
+}
+
+// Pixels of the help picture that differ from the screen where its box
+// stands; the picture starts inside the box's one-pixel border.
+int HelpMismatches(const Image& screen) {
+    static const platform::Picture help(assets::HelpPicture());
+    const int left = kWidth / 2 - 325;
+    const int top = kHeight / 2 - 145;
+    const auto& rgb = help.Rgb();
+    int mismatches = 0;
+    for (int y = 0; y < help.Height(); y += 2) {
+        for (int x = 0; x < help.Width() - 2; x += 2) {
+            const std::size_t offset = (static_cast<std::size_t>(y) * help.Width() + x) * 3;
+            const testsupport::Rgb expected{rgb[offset], rgb[offset + 1], rgb[offset + 2]};
+            if (testsupport::ColourDistance(screen.At(left + 1 + x, top + 1 + y), expected) > 2) {
+                ++mismatches;
+            }
+        }
+    }
+    return mismatches;
+}
+
+bool HelpShown(const Viewer& viewer) {
+    return WaitUntil([&] { return HelpMismatches(viewer.Screen()) == 0; });
+}
+
+bool HelpGone(const Viewer& viewer) {
+    return WaitUntil([&] { return HelpMismatches(viewer.Screen()) > 1000; });
+}
+
+TEST(ControlsE2eTest, HelpKeysShowAndHideTheChartAndEscEscEnds) {
+    XServer server(kWidth, kHeight);
+    Viewer viewer(server);
+    ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
+    EXPECT_GT(HelpMismatches(viewer.Screen()), 1000) << "the help picture starts hidden";
+
+    viewer.Keys({"F1"});
+    EXPECT_TRUE(HelpShown(viewer)) << "F1 shows the help picture at the centre";
+    viewer.Keys({"F9"});
+    EXPECT_TRUE(HelpGone(viewer)) << "F9 hides it";
+    viewer.Keys({"Escape"});
+    EXPECT_TRUE(HelpShown(viewer)) << "Esc shows it while hidden";
+    EXPECT_TRUE(viewer.Program().Running());
+    viewer.Keys({"Escape"});
+    ASSERT_TRUE(viewer.Program().WaitExit(10s)) << "Esc while shown ends the program";
+    EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
+}
+
+TEST(ControlsE2eTest, F10EndsTheProgram) {
+    XServer server(kWidth, kHeight);
+    Viewer viewer(server);
+    ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
+    viewer.Keys({"F10"});
+    ASSERT_TRUE(viewer.Program().WaitExit(10s));
+    EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
+    EXPECT_TRUE(testsupport::FindWindowsByTitle(server.Probe(), WindowCaption).empty());
+}
+
+TEST(ControlsE2eTest, KeysAndTheWheelChangeTheView) {
+    XServer server(kWidth, kHeight);
+    Viewer viewer(server);
+    ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
+    struct Input {
+        const char* name;
+        std::vector<std::string> xdotool;
+    };
+    const Input inputs[] = {
+        {"Right", {"key", "Right"}},    {"Up", {"key", "Up"}},
+        {"Page Up", {"key", "Prior"}},  {"Home", {"key", "Home"}},
+        {"wheel away", {"click", "4"}}, {"wheel toward", {"click", "5"}},
+    };
+    for (const Input& input : inputs) {
+        // Any key restarts the tour's idle wait, so the view holds still.
+        viewer.Keys({"shift"});
+        const Image before = Settled(viewer);
+        Xdotool(server, input.xdotool);
+        EXPECT_TRUE(WaitUntil([&] { return Changed(before, viewer.Screen()) > 500; }))
+            << input.name << " did not change the picture";
+    }
+    EXPECT_TRUE(viewer.Program().Running());
+}
+
+TEST(ControlsE2eTest, TheTourMovesTheViewAndAMouseMoveTurnsItAndRestartsTheTour) {
+    XServer server(kWidth, kHeight);
+    Viewer viewer(server);
+    ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
+
+    // The idle wait is 249 ticks of at least 10 ms; then the tour zooms.
+    const Image first = viewer.Screen();
+    EXPECT_TRUE(WaitUntil([&] { return Changed(first, viewer.Screen()) > 500; }, 15s))
+        << "the tour never moved the view";
+
+    // A mouse move turns the view (the first one only recentres the cursor).
+    Xdotool(server, {"mousemove", "300", "300"});
+    Xdotool(server, {"mousemove", "340", "320"});
+    Xdotool(server, {"mousemove", "420", "360"});
+    // Just after it the tour waits again: the view holds still for a second.
+    const Image afterMove = Settled(viewer);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Changed(afterMove, viewer.Screen()), 0) << "the tour did not start again";
+    // ... and then moves it once more by itself.
+    EXPECT_TRUE(WaitUntil([&] { return Changed(afterMove, viewer.Screen()) > 500; }, 15s));
+    EXPECT_TRUE(viewer.Program().Running());
+}
+
+TEST(ControlsE2eTest, AMouseMoveAloneTurnsTheView) {
+    XServer server(kWidth, kHeight);
+    Viewer viewer(server);
+    ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
+    Xdotool(server, {"mousemove", "500", "380"});  // recentres
+    Xdotool(server, {"mousemove", "512", "384"});
+    const Image before = Settled(viewer);
+    Xdotool(server, {"mousemove", "600", "384"});
+    Xdotool(server, {"mousemove", "680", "384"});
+    EXPECT_TRUE(WaitUntil([&] { return Changed(before, viewer.Screen()) > 500; }))
+        << "mouse look did not turn the view";
+}
+
+TEST(ControlsE2eTest, UnderOpenboxActivatingAnotherProgramEndsTheSaver) {
+    XServer server(kWidth, kHeight);
+    server.StartWindowManager();
+    Viewer viewer(server);
+    ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
+    // Let the tour see the viewer active first.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(viewer.Program().Running());
+
+    Process other({std::string(QUINDRAL_HELPER_DIR) + "/titled_window", "Another program", "1"},
+                  {{"DISPLAY", server.DisplayName()}});
+    std::optional<Window> window;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = testsupport::FindWindowByTitle(server.Probe(), "Another program");
+        return window.has_value();
+    }));
+    // Asks openbox to activate it, then hands it the keyboard as a pager or a
+    // click would.
+    Xdotool(server, {"windowactivate", std::to_string(*window)});
+    Xdotool(server, {"windowfocus", std::to_string(*window)});
+    ASSERT_TRUE(viewer.Program().WaitExit(10s)) << "the saver kept running";
+    EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
+}
+
+// True when some thread of the process is running or waiting to run.
+bool AnyThreadRunnable(pid_t pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The state follows the command's closing parenthesis.
+        const auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until the program has worked through the input queued for it: then
+// it idles in the tour's wait, and its threads sleep nearly all the time.
+bool CaughtUp(pid_t pid) {
+    return WaitUntil(
+        [&] {
+            int runnable = 0;
+            for (int sample = 0; sample < 20; ++sample) {
+                runnable += AnyThreadRunnable(pid) ? 1 : 0;
+                std::this_thread::sleep_for(10ms);
+            }
+            return runnable <= 2;
+        },
+        120s, 0ms);
+}
+
+TEST(ControlsE2eTest, AStormOfInputLeavesTheProgramRunningWithFlatMemory) {
+    // A small screen keeps the many redraws cheap; the memory a redraw or an
+    // event might leak does not depend on it.
+    XServer server(400, 300);
+    Viewer viewer(server);
+    ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
+
+    // Random keys of the whole keyboard but F10 and Esc, mouse moves and wheel
+    // turns, with how many times each rebuilds the sphere's display list:
+    // the full redraws (Page Up, Page Down, F2 and the wheel) twice, the
+    // lighting keys and the repaint after F9 hides the help picture once.
+    struct Input {
+        std::vector<std::string> xdotool;
+        int listBuilds = 0;
+    };
+    std::vector<Input> keys;
+    auto addKey = [&](const std::string& key, int listBuilds) {
+        keys.push_back({{"key", "--delay", "0", key}, listBuilds});
+    };
+    for (const char* key : {"Up", "Down", "Left", "Right", "Home", "End", "F1"}) {
+        addKey(key, 0);
+    }
+    for (const char* key : {"Prior", "Next", "F2"}) {
+        addKey(key, 2);
+    }
+    for (const char* key : {"F3", "F4", "F5", "F6", "F7", "F8", "F9"}) {
+        addKey(key, 1);
+    }
+    for (const char* key : {"shift", "ctrl", "alt", "Return", "space", "Tab", "BackSpace", "Delete",
+                            "Insert", "F11", "F12", "comma", "period", "minus"}) {
+        addKey(key, 0);
+    }
+    for (char key = 'a'; key <= 'z'; ++key) {
+        addKey(std::string(1, key), 0);
+    }
+    for (char key = '0'; key <= '9'; ++key) {
+        addKey(std::string(1, key), 0);
+    }
+    const Input wheel[] = {{{"click", "--delay", "0", "4"}, 2},
+                           {{"click", "--delay", "0", "5"}, 2}};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pickKey(0, keys.size() - 1);
+    // Two thirds keys, a quarter mouse moves, a twelfth wheel turns.
+    std::uniform_int_distribution<int> pickKind(0, 11);
+    std::uniform_int_distribution<int> pickX(0, server.Width() - 1);
+    std::uniform_int_distribution<int> pickY(0, server.Height() - 1);
+    long listBuilds = 0;
+    // Batches of one xdotool run each, without delays; after each the
+    // program works through its queue at its own pace, so that no batch
+    // queues more events than the first one did.
+    auto storm = [&](int events) {
+        constexpr int kBatch = 1000;
+        for (int done = 0; done < events; done += kBatch) {
+            std::vector<std::string> arguments;
+            for (int i = 0; i < kBatch && done + i < events; ++i) {
+                const int kind = pickKind(random);
+                const Input* input = nullptr;
+                if (kind < 8) {
+                    input = &keys[pickKey(random)];
+                } else if (kind < 11) {
+                    arguments.insert(arguments.end(), {"mousemove", std::to_string(pickX(random)),
+                                                       std::to_string(pickY(random))});
+                } else {
+                    input = &wheel[pickKind(random) % 2];
+                }
+                if (input != nullptr) {
+                    arguments.insert(arguments.end(), input->xdotool.begin(), input->xdotool.end());
+                    listBuilds += input->listBuilds;
+                }
+            }
+            Xdotool(server, arguments, 60s);
+            ASSERT_TRUE(CaughtUp(viewer.Program().Pid()))
+                << "the program never worked through the storm";
+            ASSERT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
+        }
+    };
+    storm(1000);  // warms up what the program allocates once
+    const long before = viewer.ResidentKb();
+    listBuilds = 0;
+    storm(10000);
+    const long after = viewer.ResidentKb();
+    ASSERT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
+    ASSERT_GT(before, 0);
+    // Mesa 22 keeps about 0.4 kB of every display-list build for good (a
+    // plain OpenGL program that rebuilds one list shows the same), and its
+    // allocations grow the resident set in steps of 2 MB: that much growth is
+    // allowed, on top of a few MB.
+    const long allowedKb = 4096 + listBuilds;
+    EXPECT_LT(after - before, allowedKb) << "resident memory grew from " << before << " kB to "
+                                         << after << " kB over " << listBuilds << " list builds";
+    // Still answering: F10 ends it in the usual way.
+    viewer.Keys({"F10"});
+    ASSERT_TRUE(viewer.Program().WaitExit(20s));
+    EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
+}
+
+}  // namespace
