@@ -6,13 +6,15 @@
 // preloaded; the probe stamps the phases and the first textured frame, the
 // runner reads the peak resident memory a second later and ends the process.
 // Frames: the baseline times its own loop; redraw_bench times the program's
-// quick and full redraws.
+// quick and full redraws. Tour: tour_bench times the tour's ticks in the
+// program's message loop.
 //
-//   run_bench [--runs N] [--frames N] [--rounds N] [--keep]
+//   run_bench [--runs N] [--frames N] [--rounds N] [--tour-seconds N] [--keep]
 //
 // --runs: start-ups of each (7); --frames: timed frames per process (300);
-// --rounds: processes of each for the frames (3); --keep leaves the working
-// folder (logs and raw stamps) in place.
+// --rounds: processes of each for the frames, and of tour_bench (3);
+// --tour-seconds: wall time of the pan stretch per tour_bench process (5);
+// --keep leaves the working folder (logs and raw stamps) in place.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -532,15 +534,13 @@ FrameStats ReadFrames(const std::vector<std::string>& paths, const std::string& 
     return stats;
 }
 
-// Runs a program that times its own frames and writes them to --out.
-bool RunFrames(const Setup& setup, const std::vector<std::string>& command, const std::string& name,
-               int frames, const std::string& out) {
+// Runs a program that times itself and writes what it measured to a file
+// named on its command line; true when it ended well.
+bool RunTimed(const Setup& setup, const std::vector<std::string>& argv, const std::string& name) {
     const fs::path folder = setup.work / name;
     fs::create_directories(folder / "xdg");
     fs::permissions(folder / "xdg", fs::perms::owner_all, fs::perm_options::replace);
     const std::string log = (folder / "output.txt").string();
-    std::vector<std::string> argv = command;
-    argv.insert(argv.end(), {"--frames", std::to_string(frames), "--out", out});
     const Child child = Spawn(
         argv, {{"DISPLAY", setup.display}, {"XDG_RUNTIME_DIR", (folder / "xdg").string()}}, log);
     const auto status = WaitExit(child.pid, milliseconds(300000));
@@ -554,6 +554,46 @@ bool RunFrames(const Setup& setup, const std::vector<std::string>& command, cons
         return false;
     }
     return true;
+}
+
+// Runs a program that times its own frames and writes them to --out.
+bool RunFrames(const Setup& setup, const std::vector<std::string>& command, const std::string& name,
+               int frames, const std::string& out) {
+    std::vector<std::string> argv = command;
+    argv.insert(argv.end(), {"--frames", std::to_string(frames), "--out", out});
+    return RunTimed(setup, argv, name);
+}
+
+// ------------------------------------------------------------------- tour
+
+// One stretch of the tour over all tour_bench processes: its ticks, wall
+// time and process CPU time, summed.
+struct TourStretch {
+    long long ticks = 0;
+    double wallNs = 0;
+    double cpuNs = 0;
+
+    double CpuPerTickUs() const { return ticks > 0 ? cpuNs / 1e3 / ticks : NAN; }
+    double TicksPerSecond() const { return wallNs > 0 ? ticks / (wallNs / 1e9) : NAN; }
+};
+
+// Sums the stretches of tour_bench's files ("<stretch> <ticks> <wall ns> <cpu ns>").
+std::map<std::string, TourStretch> ReadTour(const std::vector<std::string>& paths) {
+    std::map<std::string, TourStretch> stretches;
+    for (const std::string& path : paths) {
+        std::ifstream in(path);
+        std::string name;
+        long long ticks = 0;
+        long long wall = 0;
+        long long cpu = 0;
+        while (in >> name >> ticks >> wall >> cpu) {
+            TourStretch& sum = stretches[name];
+            sum.ticks += ticks;
+            sum.wallNs += static_cast<double>(wall);
+            sum.cpuNs += static_cast<double>(cpu);
+        }
+    }
+    return stretches;
 }
 
 // ------------------------------------------------------------------ table
@@ -617,6 +657,7 @@ int main(int argc, char** argv) {
     int runs = 7;
     int frames = 300;
     int rounds = 3;
+    int tourSeconds = 5;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
@@ -625,11 +666,14 @@ int main(int argc, char** argv) {
             frames = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--tour-seconds") == 0 && i + 1 < argc) {
+            tourSeconds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
         } else {
             std::fprintf(stderr,
-                         "usage: run_bench [--runs N] [--frames N] [--rounds N] [--keep]\n");
+                         "usage: run_bench [--runs N] [--frames N] [--rounds N] "
+                         "[--tour-seconds N] [--keep]\n");
             return 2;
         }
     }
@@ -648,6 +692,7 @@ int main(int argc, char** argv) {
     const std::string program = QUINDRAL_BENCH_PROGRAM;
     const std::string baseline = QUINDRAL_BENCH_BASELINE;
     const std::string redraw = QUINDRAL_BENCH_REDRAW;
+    const std::string tourBench = QUINDRAL_BENCH_TOUR;
 
     int failures = 0;
     std::vector<Metrics> programRuns;
@@ -655,6 +700,7 @@ int main(int argc, char** argv) {
     FrameStats baselineFrames;
     FrameStats quick;
     FrameStats full;
+    std::map<std::string, TourStretch> tour;
     std::string renderer;
     {
         Xvfb xvfb((setup.work / "xvfb.txt").string());
@@ -715,6 +761,21 @@ int main(int argc, char** argv) {
         baselineFrames = ReadFrames(baselineOuts, "frame");
         quick = ReadFrames(redrawOuts, "quick");
         full = ReadFrames(redrawOuts, "full");
+
+        // The tour: one fresh process a round, its stretches pooled.
+        std::vector<std::string> tourOuts;
+        for (int round = 1; round <= rounds; ++round) {
+            std::fprintf(stderr, "run_bench: tour, round %d of %d\n", round, rounds);
+            const std::string name = "tour-" + std::to_string(round);
+            const std::string out = (setup.work / (name + ".txt"));
+            if (RunTimed(setup, {tourBench, "--seconds", std::to_string(tourSeconds), "--out", out},
+                         name)) {
+                tourOuts.push_back(out);
+            } else {
+                ++failures;
+            }
+        }
+        tour = ReadTour(tourOuts);
     }
 
     const Metrics p = MedianMetrics(programRuns);
@@ -728,6 +789,8 @@ int main(int argc, char** argv) {
                 baselineRuns.size());
     std::printf("frames: %d rounds of %d (pooled: %d baseline, %d quick, %d full)\n", rounds,
                 frames, baselineFrames.count, quick.count, full.count);
+    std::printf("tour: %d rounds, pan %d s each (pooled ticks: %lld idle, %lld zoom, %lld pan)\n",
+                rounds, tourSeconds, tour["idle"].ticks, tour["zoom"].ticks, tour["pan"].ticks);
     auto buffers = [](const Metrics& m) {
         std::string text;
         for (const char* name : {"fb.depth", "fb.stencil", "fb.alpha", "fb.samples"}) {
@@ -769,9 +832,22 @@ int main(int argc, char** argv) {
         {"full redraw wall p90", full.wallP90, baselineFrames.wallP90, 2},
         {"full redraw CPU median", full.cpuMedian, baselineFrames.cpuMedian, 2},
         {"full redraw CPU p90", full.cpuP90, baselineFrames.cpuP90, 2},
-        {"resident memory (MiB)"},
     };
     rows.insert(rows.end(), frameRows.begin(), frameRows.end());
+    const TourStretch& idle = tour["idle"];
+    const TourStretch& zoom = tour["zoom"];
+    const TourStretch& pan = tour["pan"];
+    const std::vector<Row> tourRows = {
+        {"tour (program only; process CPU time over the ticks, all threads)"},
+        {"tour: idle tick CPU (us)", idle.CpuPerTickUs(), NAN, 1},
+        {"tour: ticks per second (target 100 at 10 ms)", idle.TicksPerSecond(), NAN, 1},
+        {"tour: zoom pulse tick CPU (us, one full redraw)", zoom.CpuPerTickUs(), NAN, 1},
+        {"tour: zoom pulse rate (full redraws per second)", zoom.TicksPerSecond(), NAN, 1},
+        {"tour: pan tick CPU (us, one quick redraw)", pan.CpuPerTickUs(), NAN, 1},
+        {"tour: pan frame rate (fps)", pan.TicksPerSecond(), NAN, 1},
+        {"resident memory (MiB)"},
+    };
+    rows.insert(rows.end(), tourRows.begin(), tourRows.end());
     rows.push_back(row("peak (VmHWM, 1 s after the first textured frame)", "hwm", 1, 1.10));
     rows.push_back(row("  peak at the first textured frame", "hwm_frame"));
     for (const Landmark& landmark : kLandmarks) {

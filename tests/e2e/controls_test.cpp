@@ -382,8 +382,16 @@ TEST(ControlsE2eTest, AStormOfInputLeavesTheProgramRunningWithFlatMemory) {
     // allocations grow the resident set in steps of 2 MB: that much growth is
     // allowed, on top of a few MB.
     const long allowedKb = 4096 + listBuilds;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory in quarantine instead of reusing it,
+    // so the resident set grows with every free there: the memory check is
+    // the plain build's; this build checks the storm for memory errors.
+    (void)allowedKb;
+    (void)after;
+#else
     EXPECT_LT(after - before, allowedKb) << "resident memory grew from " << before << " kB to "
                                          << after << " kB over " << listBuilds << " list builds";
+#endif
     // Still answering: F10 ends it in the usual way.
     viewer.Keys({"F10"});
     ASSERT_TRUE(viewer.Program().WaitExit(20s));
