@@ -1,6 +1,8 @@
 // File-system services over POSIX calls.
 #include "platform/files.h"
 
+#include "platform/user_folders.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,39 +15,8 @@ namespace {
 
 constexpr char kFolderName[] = "tessiro";
 
-// The value of an environment variable when it is an absolute path, without
-// trailing slashes; empty otherwise.
-std::string AbsoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') {
-        return {};
-    }
-    std::string path = value;
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
 std::string Join(const std::string& folder, const char* name) {
     return folder == "/" ? folder + name : folder + "/" + name;
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string HomeFolder() {
-    std::string home = AbsoluteVariable("HOME");
-    if (!home.empty()) {
-        return home;
-    }
-    const passwd* entry = getpwuid(geteuid());
-    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
-        return entry->pw_dir;
-    }
-    return {};
 }
 
 }  // namespace
@@ -63,11 +34,11 @@ bool Kill(const std::string& path) {
 }
 
 std::string TextureFolder() {
-    const std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
+    const std::string runtime = AbsolutePathVariable("XDG_RUNTIME_DIR");
     if (!runtime.empty() && IsDirectory(runtime)) {
         return Join(runtime, kFolderName);
     }
-    std::string cache = AbsoluteVariable("XDG_CACHE_HOME");
+    std::string cache = AbsolutePathVariable("XDG_CACHE_HOME");
     if (cache.empty()) {
         const std::string home = HomeFolder();
         if (home.empty()) {

@@ -2,6 +2,8 @@
 // per-user file that keeps it.
 #include "platform/password_provider.h"
 
+#include "platform/user_folders.h"
+
 #include <crypt.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -26,25 +28,8 @@ constexpr std::string_view kScreenSaverKind = "SCRSAVE";
 // A kept hash is one short line; anything longer is not one.
 constexpr std::size_t kMaxHashFile = 1024;
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return home;
-    }
-    const passwd* entry = getpwuid(geteuid());
-    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
-        return entry->pw_dir;
-    }
-    return {};
-}
-
 std::string ConfigFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return config;
-    }
-    std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.config";
+    return UserBaseFolder("XDG_CONFIG_HOME", ".config");
 }
 
 std::string ParentOf(const std::string& path) {

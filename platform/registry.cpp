@@ -1,6 +1,8 @@
 // The registry over a per-user REGEDIT4 text file.
 #include "platform/registry.h"
 
+#include "platform/user_folders.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -142,18 +144,6 @@ std::optional<RegistryValue> ValueData(std::string_view text) {
     return value;
 }
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return home;
-    }
-    const passwd* entry = getpwuid(geteuid());
-    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
-        return entry->pw_dir;
-    }
-    return {};
-}
-
 // The whole file, or nothing when it is missing, not a plain file, too
 // large or unreadable.
 std::string ReadRegistryFile() {
@@ -253,18 +243,8 @@ std::vector<RegistryKey> ParseRegistryFile(std::string_view text) {
 }
 
 std::string RegistryFilePath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if (config != nullptr && config[0] == '/') {
-        folder = config;
-    } else {
-        folder = HomeFolder();
-        if (folder.empty()) {
-            return {};
-        }
-        folder += "/.config";
-    }
-    return folder + "/quindral/registry.reg";
+    const std::string folder = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+    return folder.empty() ? std::string() : folder + "/quindral/registry.reg";
 }
 
 int RegistryCallCount() {

@@ -1,6 +1,8 @@
 // The per-user system folder and the file copy, over POSIX calls.
 #include "platform/system_folder.h"
 
+#include "platform/user_folders.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,35 +17,6 @@ namespace platform {
 
 namespace {
 
-std::string AbsoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') {
-        return {};
-    }
-    std::string path = value;
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
-std::string HomeFolder() {
-    std::string home = AbsoluteVariable("HOME");
-    if (!home.empty()) {
-        return home;
-    }
-    const passwd* entry = getpwuid(geteuid());
-    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
-        return entry->pw_dir;
-    }
-    return {};
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Makes the folder and any missing parents with mode 0700.
 bool MakeFolders(const std::string& path) {
     if (IsDirectory(path)) {
@@ -57,13 +30,9 @@ bool MakeFolders(const std::string& path) {
 }
 
 std::string SystemFolder() {
-    std::string data = AbsoluteVariable("XDG_DATA_HOME");
+    const std::string data = UserBaseFolder("XDG_DATA_HOME", ".local/share");
     if (data.empty()) {
-        std::string home = HomeFolder();
-        if (home.empty()) {
-            return {};
-        }
-        data = (home == "/" ? "" : home) + "/.local/share";
+        return {};
     }
     std::string folder = (data == "/" ? "" : data) + "/quindral/screensavers";
     return MakeFolders(folder) ? folder : std::string();

@@ -370,10 +370,17 @@ TEST(ControlsE2eTest, AStormOfInputLeavesTheProgramRunningWithFlatMemory) {
             ASSERT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
         }
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer each redraw costs several times more, and this
+    // build looks for memory errors, not growth: a fifth of the storm does.
+    constexpr int kStormEvents = 2000;
+#else
+    constexpr int kStormEvents = 10000;
+#endif
     storm(1000);  // warms up what the program allocates once
     const long before = viewer.ResidentKb();
     listBuilds = 0;
-    storm(10000);
+    storm(kStormEvents);
     const long after = viewer.ResidentKb();
     ASSERT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
     ASSERT_GT(before, 0);
