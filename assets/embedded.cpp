@@ -13,16 +13,16 @@
 // NAME_end, in .rodata.
 // clang-format off
 #define QUINDRAL_EMBED(name, file)                                                        \
-    asm(".pushsection .rodata, \"a\", @progbits\n"                                        \
+    asm(".pushsection .rodata, \"a\", %progbits\n"                                        \
         ".balign 16\n"                                                                    \
         ".globl " #name "_start\n"                                                        \
         ".hidden " #name "_start\n"                                                       \
-        ".type " #name "_start, @object\n"                                                \
+        ".type " #name "_start, %object\n"                                                \
         #name "_start:\n"                                                                 \
         ".incbin \"" QUINDRAL_ASSET_DIR "/" file "\"\n"                                   \
         ".globl " #name "_end\n"                                                          \
         ".hidden " #name "_end\n"                                                         \
-        ".type " #name "_end, @object\n"                                                  \
+        ".type " #name "_end, %object\n"                                                  \
         #name "_end:\n"                                                                   \
         ".size " #name "_start, " #name "_end - " #name "_start\n"                        \
         ".popsection\n");                                                                 \
