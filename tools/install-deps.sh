@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the screen
-# saver need, when they are missing. Safe to run again: it installs nothing
-# that is already there.
+# saver need, when they are missing; with --fuzz, also the fuzzing toolchain
+# that `make fuzz` uses. Safe to run again: it installs nothing that is
+# already there.
 set -euo pipefail
 
 packages=(
@@ -12,9 +13,21 @@ packages=(
     libgtest-dev
     # Tests: a private X server, a window manager, input and Mesa's software OpenGL
     xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri libxfixes-dev
-    # Fuzzing (libFuzzer comes with clang's runtime)
-    clang libclang-rt-14-dev
 )
+
+# Fuzzing, only with --fuzz (libFuzzer comes with clang's runtime)
+fuzz_packages=(
+    clang libclang-rt-dev
+)
+
+case "${1:-}" in
+    "") ;;
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
+    *)
+        echo "usage: $0 [--fuzz]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
