@@ -18,10 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include <jpeglib.h>
 
@@ -33,7 +30,6 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kWarmUpFrames = 30;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "baseline: %s\n", what);
@@ -187,15 +183,7 @@ void Frame(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 0;
-    std::string out;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--frames") == 0) {
-            frames = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--out") == 0) {
-            out = argv[i + 1];
-        }
-    }
+    const bench::Arguments arguments = bench::ReadArguments(argc, argv, "--frames", 0);
 
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -243,21 +231,14 @@ int main(int argc, char** argv) {
     WaitMapped(display, window);
     Frame(display, window);  // the first frame with the panorama on screen
 
-    if (frames <= 0) {
+    if (arguments.count <= 0) {
         for (;;) {
             Frame(display, window);
         }
     }
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        Frame(display, window);
-    }
-    std::vector<bench::FrameTime> times;
-    times.reserve(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) {
-        times.push_back(bench::TimeFrame([&] { Frame(display, window); }));
-    }
-    const bool written = bench::WriteFrameTimes(out, "frame", times, /*append=*/false);
+    const auto times = bench::TimeFrames(arguments.count, [&] { Frame(display, window); });
+    const bool written = bench::WriteFrameTimes(arguments.out, "frame", times, /*append=*/false);
     glXMakeContextCurrent(display, None, None, nullptr);
     glXDestroyContext(display, context);
     XDestroyWindow(display, window);

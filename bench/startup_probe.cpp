@@ -36,12 +36,12 @@
 #include <X11/Xutil.h>
 #include <jpeglib.h>
 
+#include "bench/bench_clock.h"
+
 namespace {
 
 std::int64_t Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return bench::ClockNs(CLOCK_MONOTONIC);
 }
 
 struct Event {
@@ -88,6 +88,33 @@ Function Next(const char* name) {
 void RecordResident() {
     Record("rss", Now(), ReadStatusKilobytes("VmRSS"));
 }
+
+// Stamps a call: `beginName` at the span's making and `endName` at its end,
+// both recorded at the end with a and b, then the resident memory when
+// `resident`.
+class Span {
+public:
+    Span(const char* beginName, const char* endName, bool resident, long a = 0, long b = 0)
+        : beginName_(beginName), endName_(endName), resident_(resident), a_(a), b_(b) {}
+    Span(const Span&) = delete;
+    Span& operator=(const Span&) = delete;
+    ~Span() {
+        const std::int64_t end = Now();
+        Record(beginName_, begin_, a_, b_);
+        Record(endName_, end, a_, b_);
+        if (resident_) {
+            RecordResident();
+        }
+    }
+
+private:
+    const std::int64_t begin_ = Now();
+    const char* beginName_;
+    const char* endName_;
+    bool resident_;
+    long a_;
+    long b_;
+};
 
 __attribute__((constructor)) void OnLoad() {
     Record("loaded", Now());
@@ -172,8 +199,9 @@ void NoteOpen(const char* path, int flags, int fd, std::int64_t begin) {
     }
 }
 
-// The kind of a tracked descriptor; 0 when untracked.
-int KindOf(int fd) {
+// The kind of a tracked descriptor, 0 when untracked; with `forget`, the
+// descriptor is forgotten on the way.
+int KindOf(int fd, bool forget = false) {
     if (trackedCount.load() == 0) {
         return 0;
     }
@@ -181,7 +209,12 @@ int KindOf(int fd) {
     const int count = trackedCount.load();
     for (int i = 0; i < count; ++i) {
         if (tracked[i].fd == fd) {
-            return tracked[i].kind;
+            const int kind = tracked[i].kind;
+            if (forget) {
+                tracked[i] = tracked[count - 1];
+                trackedCount.store(count - 1);
+            }
+            return kind;
         }
     }
     return 0;
@@ -204,24 +237,6 @@ ssize_t TimedWrite(int fd, Call&& call) {
         bitmapWriteBytes += result;
     }
     return result;
-}
-
-// The kind of a tracked descriptor, forgotten on the way; 0 when untracked.
-int ForgetTracked(int fd) {
-    if (trackedCount.load() == 0) {
-        return 0;
-    }
-    std::lock_guard lock(trackedMutex);
-    const int count = trackedCount.load();
-    for (int i = 0; i < count; ++i) {
-        if (tracked[i].fd == fd) {
-            const int kind = tracked[i].kind;
-            tracked[i] = tracked[count - 1];
-            trackedCount.store(count - 1);
-            return kind;
-        }
-    }
-    return 0;
 }
 
 // Whether the window now shows a picture rather than a cleared or unpainted
@@ -274,11 +289,23 @@ void RecordFramebuffer() {
     Record("framebuffer", Now(), depth * 100 + stencil, alpha * 100 + samples);
 }
 
-mode_t ModeArgument(int flags, va_list arguments) {
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        return static_cast<mode_t>(va_arg(arguments, unsigned int));
+// Inside an interposed open call: `mode`, the new file's mode from the
+// optional argument after `flags`, which only a call that creates a file has.
+#define READ_MODE(flags)                                              \
+    mode_t mode = 0;                                                  \
+    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) { \
+        va_list arguments;                                            \
+        va_start(arguments, flags);                                   \
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned int));  \
+        va_end(arguments);                                            \
     }
-    return 0;
+
+template <typename Open>
+int TimedOpen(const char* path, int flags, Open&& open) {
+    const std::int64_t begin = Now();
+    const int fd = open();
+    NoteOpen(path, flags, fd, begin);
+    return fd;
 }
 
 // The first call for the server's configs sets GLX up for the display and
@@ -291,13 +318,8 @@ auto FirstGlxCall(Call&& call) {
         return call();
     }
     glxCalled = true;
-    const std::int64_t begin = Now();
-    auto result = call();
-    const std::int64_t end = Now();
-    Record("glx_begin", begin);
-    Record("glx_end", end);
-    RecordResident();
-    return result;
+    const Span span("glx_begin", "glx_end", /*resident=*/true);
+    return call();
 }
 
 }  // namespace
@@ -308,55 +330,31 @@ extern "C" {
 
 int open(const char* path, int flags, ...) {
     NEXT(open);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeArgument(flags, arguments);
-    va_end(arguments);
-    const std::int64_t begin = Now();
-    const int fd = real(path, flags, mode);
-    NoteOpen(path, flags, fd, begin);
-    return fd;
+    READ_MODE(flags);
+    return TimedOpen(path, flags, [&] { return real(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
     NEXT(open64);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeArgument(flags, arguments);
-    va_end(arguments);
-    const std::int64_t begin = Now();
-    const int fd = real(path, flags, mode);
-    NoteOpen(path, flags, fd, begin);
-    return fd;
+    READ_MODE(flags);
+    return TimedOpen(path, flags, [&] { return real(path, flags, mode); });
 }
 
 int openat(int dir, const char* path, int flags, ...) {
     NEXT(openat);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeArgument(flags, arguments);
-    va_end(arguments);
-    const std::int64_t begin = Now();
-    const int fd = real(dir, path, flags, mode);
-    NoteOpen(path, flags, fd, begin);
-    return fd;
+    READ_MODE(flags);
+    return TimedOpen(path, flags, [&] { return real(dir, path, flags, mode); });
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
     NEXT(openat64);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeArgument(flags, arguments);
-    va_end(arguments);
-    const std::int64_t begin = Now();
-    const int fd = real(dir, path, flags, mode);
-    NoteOpen(path, flags, fd, begin);
-    return fd;
+    READ_MODE(flags);
+    return TimedOpen(path, flags, [&] { return real(dir, path, flags, mode); });
 }
 
 int close(int fd) {
     NEXT(close);
-    const int kind = ForgetTracked(fd);
+    const int kind = KindOf(fd, /*forget=*/true);
     const int result = real(fd);
     if (kind != 0) {
         const std::int64_t end = Now();
@@ -408,12 +406,10 @@ boolean jpeg_finish_decompress(j_decompress_ptr cinfo) {
 void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                   GLint border, GLenum format, GLenum type, const void* pixels) {
     NEXT(glTexImage2D);
-    const std::int64_t begin = Now();
-    real(target, level, internalFormat, width, height, border, format, type, pixels);
-    const std::int64_t end = Now();
-    Record("upload_begin", begin, width, height);
-    Record("upload_end", end, width, height);
-    RecordResident();
+    {
+        const Span span("upload_begin", "upload_end", /*resident=*/true, width, height);
+        real(target, level, internalFormat, width, height, border, format, type, pixels);
+    }
     if (width > 0 && height > 0) {
         uploaded = true;
     }
@@ -423,13 +419,8 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
 
 Display* XOpenDisplay(const char* name) {
     NEXT(XOpenDisplay);
-    const std::int64_t begin = Now();
-    Display* display = real(name);
-    const std::int64_t end = Now();
-    Record("display_begin", begin);
-    Record("display_end", end);
-    RecordResident();
-    return display;
+    const Span span("display_begin", "display_end", /*resident=*/true);
+    return real(name);
 }
 
 GLXFBConfig* glXChooseFBConfig(Display* display, int screen, const int* attributes, int* count) {
@@ -445,46 +436,28 @@ GLXFBConfig* glXGetFBConfigs(Display* display, int screen, int* count) {
 GLXContext glXCreateNewContext(Display* display, GLXFBConfig config, int renderType,
                                GLXContext shareList, Bool direct) {
     NEXT(glXCreateNewContext);
-    const std::int64_t begin = Now();
-    GLXContext context = real(display, config, renderType, shareList, direct);
-    const std::int64_t end = Now();
-    Record("context_begin", begin);
-    Record("context_end", end);
-    RecordResident();
-    return context;
+    const Span span("context_begin", "context_end", /*resident=*/true);
+    return real(display, config, renderType, shareList, direct);
 }
 
 GLXContext glXCreateContext(Display* display, XVisualInfo* visual, GLXContext shareList,
                             Bool direct) {
     NEXT(glXCreateContext);
-    const std::int64_t begin = Now();
-    GLXContext context = real(display, visual, shareList, direct);
-    const std::int64_t end = Now();
-    Record("context_begin", begin);
-    Record("context_end", end);
-    return context;
+    const Span span("context_begin", "context_end", /*resident=*/false);
+    return real(display, visual, shareList, direct);
 }
 
 Bool glXMakeContextCurrent(Display* display, GLXDrawable draw, GLXDrawable read,
                            GLXContext context) {
     NEXT(glXMakeContextCurrent);
-    const std::int64_t begin = Now();
-    const Bool made = real(display, draw, read, context);
-    const std::int64_t end = Now();
-    Record("current_begin", begin);
-    Record("current_end", end);
-    RecordResident();
-    return made;
+    const Span span("current_begin", "current_end", /*resident=*/true);
+    return real(display, draw, read, context);
 }
 
 Bool glXMakeCurrent(Display* display, GLXDrawable drawable, GLXContext context) {
     NEXT(glXMakeCurrent);
-    const std::int64_t begin = Now();
-    const Bool made = real(display, drawable, context);
-    const std::int64_t end = Now();
-    Record("current_begin", begin);
-    Record("current_end", end);
-    return made;
+    const Span span("current_begin", "current_end", /*resident=*/false);
+    return real(display, drawable, context);
 }
 
 // --- The swaps: the first one after the upload that leaves the panorama on

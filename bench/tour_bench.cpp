@@ -14,18 +14,13 @@
 //   tour_bench --seconds S --out F   writes "<stretch> <ticks> <wall ns> <cpu ns>"
 //                                    lines to F
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <string>
+#include <utility>
 
 #include "bench/bench_clock.h"
-#include "common/product.h"
+#include "bench/bench_viewer.h"
 #include "platform/app.h"
 #include "platform/message_loop.h"
-#include "viewer/form1.h"
 
 namespace {
 
@@ -41,8 +36,7 @@ constexpr int kPanStartTick = 310;
 
 struct Stretch {
     int ticks = 0;
-    std::int64_t wallNs = 0;
-    std::int64_t cpuNs = 0;
+    bench::Elapsed time{};
 };
 
 // Runs the message loop until `done` holds or `timeout` has passed, and
@@ -51,11 +45,8 @@ template <typename Done>
 bool Measure(Stretch& stretch, Done&& done, milliseconds timeout) {
     const ViewState& view = TheForm1().viewState;
     const int first = view.tourTicks;
-    const std::int64_t wall = bench::ClockNs(CLOCK_MONOTONIC);
-    const std::int64_t cpu = bench::ClockNs(CLOCK_PROCESS_CPUTIME_ID);
-    const bool reached = platform::x11::RunUntil(done, timeout);
-    stretch.wallNs = bench::ClockNs(CLOCK_MONOTONIC) - wall;
-    stretch.cpuNs = bench::ClockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    bool reached = false;
+    stretch.time = bench::Time([&] { reached = platform::x11::RunUntil(done, timeout); });
     stretch.ticks = view.tourTicks - first;
     return reached && stretch.ticks > 0;
 }
@@ -63,43 +54,13 @@ bool Measure(Stretch& stretch, Done&& done, milliseconds timeout) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 5;
-    std::string out;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) {
-            seconds = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--out") == 0) {
-            out = argv[i + 1];
-        }
-    }
-    if (seconds <= 0 || out.empty()) {
+    const bench::Arguments arguments = bench::ReadArguments(argc, argv, "--seconds", 5);
+    if (arguments.count <= 0 || arguments.out.empty()) {
         std::fprintf(stderr, "usage: tour_bench --seconds S --out FILE\n");
         return 2;
     }
 
-    // The program's command line would be "/S"; the viewer is shown directly.
-    char* programOnly[] = {argv[0], nullptr};
-    if (!platform::Initialise(1, programOnly)) {
-        return 1;
-    }
-    platform::App::SetTitle(ApplicationTitle);
-    Form1& form = TheForm1();
-    form.Show();
-
-    const bool shown = platform::x11::RunUntil(
-        [&] { return form.Visible() && form.Picture1.Width() > 0 && form.Picture1.Height() > 0; },
-        milliseconds(20000));
-    const bool noticeGone = platform::x11::RunUntil(
-        [&] { return !form.Foto_Orta_Mesaj.Visible() && !form.Foto_Dusuk_Mesaj.Visible(); },
-        milliseconds(10000));
-    if (!shown || !noticeGone) {
-        std::fprintf(stderr, "tour_bench: the viewer did not come up (shown %d, notice gone %d)\n",
-                     shown, noticeGone);
-        platform::End(1);
-    }
-    platform::x11::RunFor(milliseconds(100));
-
-    ViewState& view = form.viewState;
+    ViewState& view = bench::ShowViewer(argv[0], "tour_bench").viewState;
     Stretch idle;
     Stretch zoom;
     Stretch pan;
@@ -118,7 +79,7 @@ int main(int argc, char** argv) {
         // Runs for wall time; the first sweep is long enough that the tour
         // neither leaves the pan phase nor wraps in a few seconds.
         Measure(
-            pan, [] { return false; }, milliseconds(seconds * 1000));
+            pan, [] { return false; }, milliseconds(arguments.count * 1000));
         ok = pan.ticks > 0 && view.tourTicks > kPanStartTick;
     }
     if (!ok) {
@@ -127,15 +88,16 @@ int main(int argc, char** argv) {
         platform::End(1);
     }
 
-    std::FILE* file = std::fopen(out.c_str(), "w");
+    std::FILE* file = std::fopen(arguments.out.c_str(), "w");
     if (file == nullptr) {
-        std::perror(out.c_str());
+        std::perror(arguments.out.c_str());
         platform::End(1);
     }
     for (const auto& [label, stretch] :
          {std::pair<const char*, const Stretch&>{"idle", idle}, {"zoom", zoom}, {"pan", pan}}) {
         std::fprintf(file, "%s %d %lld %lld\n", label, stretch.ticks,
-                     static_cast<long long>(stretch.wallNs), static_cast<long long>(stretch.cpuNs));
+                     static_cast<long long>(stretch.time.wallNs),
+                     static_cast<long long>(stretch.time.cpuNs));
     }
     platform::End(std::fclose(file) == 0 ? 0 : 1);
 }
