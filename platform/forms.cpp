@@ -42,9 +42,12 @@ constexpr long kMwmDecorMenu = 16;
 constexpr long kMwmDecorMinimize = 32;
 constexpr long kMwmDecorMaximize = 64;
 
+// Never destroyed: a form of static storage that is still loaded when the
+// process exits lets its windows go in its destructor, which may run after
+// the other static objects have gone.
 std::vector<Form*>& LoadedList() {
-    static std::vector<Form*> forms;
-    return forms;
+    static auto* forms = new std::vector<Form*>;
+    return *forms;
 }
 
 double TppX() {

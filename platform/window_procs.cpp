@@ -22,9 +22,11 @@ std::vector<WNDPROC>& Procedures() {
     return procedures;
 }
 
+// Never destroyed, as the list of loaded forms: a form of static storage may
+// let its windows go at the very end of the process.
 std::unordered_map<Window, WindowState*>& Records() {
-    static std::unordered_map<Window, WindowState*> records;
-    return records;
+    static auto* records = new std::unordered_map<Window, WindowState*>;
+    return *records;
 }
 
 int gEventDepth = 0;

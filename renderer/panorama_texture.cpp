@@ -59,13 +59,22 @@ bool SaveTextureTempFile(const platform::Picture& picture, const TextureTempFile
     return platform::SavePicture(picture, temp.file);
 }
 
-void UploadTexture(std::vector<std::uint32_t>& textureNames, const TextureBitmap& bitmap) {
+void MakeTextureName(std::vector<std::uint32_t>& textureNames) {
     textureNames.assign(1, 0);
     static_assert(std::is_same_v<GLuint, std::uint32_t>);
     glGenTextures(1, textureNames.data());
-    glBindTexture(GL_TEXTURE_2D, textureNames[0]);
+}
+
+void BindTexture(std::uint32_t name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+void SetLinearFilters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+void UploadTexture(const TextureBitmap& bitmap) {
     // The bitmap's rows are padded to four bytes, which is what OpenGL reads
     // per row at its default unpack alignment: the upload stays in the block.
     glTexImage2D(GL_TEXTURE_2D, 0, kRgbComponents, bitmap.width, bitmap.height, 0, kBgrExt,

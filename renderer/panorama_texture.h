@@ -48,9 +48,15 @@ bool MakeTextureFolder(const TextureTempFile& temp);
 // that is private to this user. False when nothing was written.
 bool SaveTextureTempFile(const platform::Picture& picture, const TextureTempFile& temp);
 
-// Makes `textureNames` anew with one generated name, binds it to
-// GL_TEXTURE_2D with linear filters, and uploads the bitmap as level 0 (an
-// empty bitmap uploads a 0 x 0 image: the texture then has none).
-void UploadTexture(std::vector<std::uint32_t>& textureNames, const TextureBitmap& bitmap);
+// The steps of the upload, each of which the load tries on its own.
+// Makes `textureNames` anew, with one name that OpenGL generates at index 0.
+void MakeTextureName(std::vector<std::uint32_t>& textureNames);
+// Binds `name` to GL_TEXTURE_2D.
+void BindTexture(std::uint32_t name);
+// Linear magnification, then linear minification, on the bound texture.
+void SetLinearFilters();
+// Uploads the bitmap as level 0 of the bound texture (an empty bitmap
+// uploads a 0 x 0 image: the texture then has none).
+void UploadTexture(const TextureBitmap& bitmap);
 
 }  // namespace renderer

@@ -93,7 +93,12 @@ bool SphereRenderer::LoadGLTextures() {
             bitmap = ReadTextureBitmap(temp.file);
         }
     });
-    Attempt([&] { UploadTexture(view_.textureNames, bitmap); });
+    // A name that cannot be made leaves the default texture bound, which
+    // then takes the image.
+    Attempt([&] { MakeTextureName(view_.textureNames); });
+    Attempt([&] { BindTexture(view_.textureNames.at(0)); });
+    Attempt([&] { SetLinearFilters(); });
+    Attempt([&] { UploadTexture(bitmap); });
     bitmap = {};  // OpenGL holds its own copy now
     Attempt([&] { ClearTextureTempFile(temp); });
     return true;

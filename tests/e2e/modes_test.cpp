@@ -382,7 +382,8 @@ TEST(SettingsWindowTest, IsFixedSingleUnderAWindowManager) {
 }
 
 // "/S" starts nothing while a window bears the caption: the settings window
-// of this program, or a window of another program, shown or hidden.
+// or the viewer of this program, or a window of another program, shown or
+// hidden.
 TEST(GuardTest, SlashSStartsNothingWhileTheSettingsWindowIsOpen) {
     XServer server;
     Display* display = server.Probe();
@@ -394,6 +395,25 @@ TEST(GuardTest, SlashSStartsNothingWhileTheSettingsWindowIsOpen) {
     EXPECT_EQ(second->ExitStatus(), 0) << second->Stderr();
     EXPECT_EQ(testsupport::FindWindowsByTitle(display, WindowCaption).size(), 1u);
     EXPECT_TRUE(settings->Running());
+}
+
+// A second "/S" while the viewer runs: it maps no window and ends, and the
+// viewer runs on.
+TEST(GuardTest, SlashSStartsNothingWhileAViewerRuns) {
+    XServer server;
+    Display* display = server.Probe();
+    testsupport::TempDir runtime;
+    const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime.Path()}};
+    auto viewer = StartProgram(server, {"/S"}, env);
+    ASSERT_TRUE(WaitForShownCaption(display).has_value()) << viewer->Stderr();
+
+    MapWatch watch(display);
+    auto second = StartProgram(server, {"/S"}, env);
+    ASSERT_TRUE(second->WaitExit(20s)) << "the second start did not end";
+    EXPECT_EQ(second->ExitStatus(), 0) << second->Stderr();
+    EXPECT_FALSE(watch.AnyMapped()) << "the second start showed a window";
+    EXPECT_EQ(testsupport::FindWindowsByTitle(display, WindowCaption).size(), 1u);
+    EXPECT_TRUE(viewer->Running()) << "the viewer ended";
 }
 
 class ForeignWindowGuardTest : public ::testing::TestWithParam<bool> {};

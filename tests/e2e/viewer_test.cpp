@@ -37,9 +37,10 @@ using testsupport::TempDir;
 using testsupport::WaitUntil;
 using testsupport::XServer;
 
-std::unique_ptr<Process> StartViewer(const XServer& server, const TempDir& runtime) {
+std::unique_ptr<Process> StartViewer(const XServer& server, const TempDir& runtime,
+                                     const std::string& binary = QUINDRAL_BINARY) {
     return std::make_unique<Process>(
-        std::vector<std::string>{QUINDRAL_BINARY, "/S"},
+        std::vector<std::string>{binary, "/S"},
         std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()},
                                            {"XDG_RUNTIME_DIR", runtime.Path()}});
 }
@@ -332,12 +333,14 @@ TEST_P(ViewerScreenTest, ShowsThePanoramaAndTheNoticeThenEndsOnClose) {
         15s))
         << "the notice is still shown";
 
-    // A close request ends the program normally; the cursor shows again.
+    // A close request ends the program normally. (The server shows the
+    // cursor again once the program is gone, whatever the program did: the
+    // cursor that the exit sequence gives back is checked where it can
+    // fail, with the viewer in the test's own process.)
     testsupport::SendCloseRequest(display, *window);
     XFlush(display);
     ASSERT_TRUE(program->WaitExit(20s)) << "the viewer did not end";
     EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
-    EXPECT_TRUE(WaitUntil([&] { return !CursorIsInvisible(display); }));
     EXPECT_TRUE(std::filesystem::is_empty(runtime.Path()));
 }
 
@@ -350,6 +353,81 @@ INSTANTIATE_TEST_SUITE_P(Screens, ViewerScreenTest,
                                     std::to_string(param.param.height) +
                                     (param.param.windowManager ? "Openbox" : "Bare");
                          });
+
+// The mean difference of single pixels (per channel) between the screen and
+// the panorama as the starting view shows it, over 21 x 21 blocks around the
+// points: unlike block averages, it sees how sharp the texture is.
+double PixelDifference(const Image& screen, const Reference& panorama,
+                       const std::vector<std::array<int, 2>>& points) {
+    double sum = 0;
+    int count = 0;
+    for (const auto& [cx, cy] : points) {
+        for (int y = cy - 10; y <= cy + 10; ++y) {
+            for (int x = cx - 10; x <= cx + 10; ++x) {
+                const auto [column, row] =
+                    PanoramaPointOf(x, y, screen.width, screen.height, panorama);
+                const auto expected = panorama.Sample(column, row);
+                const Rgb pixel = screen.At(x, y);
+                sum += std::abs(pixel.r - expected[0]) + std::abs(pixel.g - expected[1]) +
+                       std::abs(pixel.b - expected[2]);
+                count += 3;
+            }
+        }
+    }
+    return sum / count;
+}
+
+// On an OpenGL whose largest texture is 1024 (the test build of the program
+// reads that size), the viewer uploads the 1024 x 1024 panorama and shows
+// the low-quality notice, not the medium one.
+TEST(ViewerLowQualityTest, TakesTheSmallPanoramaAndShowsTheLowNotice) {
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 768;
+    XServer server(kWidth, kHeight);
+    Display* display = server.Probe();
+    TempDir runtime;
+    auto program = StartViewer(server, runtime, QUINDRAL_MAX_TEXTURE_1024_BINARY);
+    auto window = WaitForShownCaption(display);
+    ASSERT_TRUE(window.has_value()) << program->Stderr();
+
+    const Reference low(assets::LowQualityNotice());
+    const Reference medium(assets::MediumQualityNotice());
+    const int left = kWidth / 2 - 305;
+    const int top = kHeight / 2 - 40;
+    Image screen;
+    int mismatches = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        screen = testsupport::Capture(display);
+        mismatches = NoticeMismatches(screen, low, left, top);
+        return mismatches == 0;
+    })) << mismatches << " pixels of the low-quality notice differ";
+    const int noticePixels = (low.Width() - 2) * (low.Height() - 2);
+    EXPECT_GT(NoticeMismatches(screen, medium, left, top), noticePixels / 10)
+        << "the two notices look alike";
+
+    // One upload, of the small panorama's size; on the screen the small
+    // panorama's pixels, closer than the large one's.
+    const std::string said = program->Stderr();
+    EXPECT_NE(said.find("texture image: level 0, 1024 x 1024\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("texture image:"), said.rfind("texture image:")) << said;
+    const Reference small(assets::PanoramaSmall());
+    const Reference large(assets::PanoramaLarge());
+    std::vector<std::array<int, 2>> points;
+    for (int dx : {-400, -200, 0, 200, 400}) {
+        for (int dy : {-150, 150}) {
+            points.push_back({kWidth / 2 + dx, kHeight / 2 + dy});
+        }
+    }
+    const double toSmall = PixelDifference(screen, small, points);
+    const double toLarge = PixelDifference(screen, large, points);
+    EXPECT_LT(toSmall, 3) << "the screen does not show the small panorama";
+    EXPECT_GT(toLarge, 2 * toSmall) << "the screen is as close to the large panorama";
+
+    testsupport::SendCloseRequest(display, *window);
+    XFlush(display);
+    ASSERT_TRUE(program->WaitExit(20s)) << "the viewer did not end";
+    EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
+}
 
 // Without GLX no pixel format matches: exactly one fatal-error box, which
 // Enter closes, and the program ends with a non-zero status.

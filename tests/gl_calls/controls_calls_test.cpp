@@ -1,8 +1,9 @@
 // The viewer's controls in the test's own process on real Mesa, with the real
 // calls counted: which redraw each key and tour tick runs (display-list
 // builds, replays and buffer swaps, through linker-wrapped OpenGL and GLX
-// entry points), what an idle tick costs (allocations and X requests), and
-// what the exit sequence gives back (the wheel hook and the cursor).
+// entry points), the material that F8 sets, what an idle tick costs
+// (allocations and X requests), and what the exit sequence gives back (the
+// wheel hook and the cursor).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,22 @@
 
 namespace {
 
+// One call of glMaterialfv: four values for a colour, one for the shininess.
+struct MaterialCall {
+    GLenum face;
+    GLenum parameter;
+    std::vector<GLfloat> values;
+    bool operator==(const MaterialCall&) const = default;
+};
+
+void PrintTo(const MaterialCall& call, std::ostream* out) {
+    *out << "face 0x" << std::hex << call.face << ", parameter 0x" << call.parameter << std::dec
+         << ":";
+    for (GLfloat value : call.values) {
+        *out << " " << value;
+    }
+}
+
 // What the wrapped entry points saw since the last Reset.
 struct Calls {
     int listBuilds = 0;
@@ -39,6 +57,7 @@ struct Calls {
     std::vector<double> buildProjections;
     // The matrix mode at each list build.
     std::vector<GLint> buildMatrixModes;
+    std::vector<MaterialCall> materials;
 };
 
 Calls gCalls;
@@ -71,6 +90,14 @@ void __wrap_glCallList(GLuint list) {
 void __wrap_glXSwapBuffers(void* display, unsigned long drawable) {
     ++gCalls.swaps;
     __real_glXSwapBuffers(display, drawable);
+}
+
+void __real_glMaterialfv(GLenum face, GLenum parameter, const GLfloat* values);
+
+void __wrap_glMaterialfv(GLenum face, GLenum parameter, const GLfloat* values) {
+    const std::size_t count = parameter == GL_SHININESS ? 1 : 4;
+    gCalls.materials.push_back({face, parameter, std::vector<GLfloat>(values, values + count)});
+    __real_glMaterialfv(face, parameter, values);
 }
 }
 
@@ -188,6 +215,27 @@ TEST_F(ControlsCallsTest, EachKeyRunsTheRedrawOfItsRow) {
             EXPECT_EQ(gCalls.buildMatrixModes[0], GL_MODELVIEW) << row.name;
             EXPECT_EQ(MatrixMode(), GL_PROJECTION) << row.name;
         }
+    }
+}
+
+// F8 gives the front material an ambient colour that OpenGL's state does
+// not keep (colour material, which F8 turns on next, overwrites it), so the
+// call itself is checked: from element 2 of the array (0, 1, 2, 3), nothing
+// past its end; then the shininess. The other lighting keys set no material.
+TEST_F(ControlsCallsTest, F8GivesTheFrontMaterialItsAmbientAndShininess) {
+    Form1 form;
+    ShowViewer(form);
+    const std::vector<MaterialCall> lowLight = {
+        {GL_FRONT, GL_AMBIENT, {2, 3, 0, 0}},
+        {GL_FRONT, GL_SHININESS, {128}},
+    };
+    // F7 leaves 55 and 255 in its own array; F8 starts from a fresh one.
+    for (std::int16_t key : {114, 115, 116, 117, 118, 119, 119}) {
+        std::int16_t code = key;
+        Reset();
+        form.key_isle(code);
+        EXPECT_EQ(gCalls.materials, key == 119 ? lowLight : std::vector<MaterialCall>{})
+            << "key " << key;
     }
 }
 

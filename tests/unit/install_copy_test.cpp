@@ -54,9 +54,9 @@ TEST_F(InstallCopyTest, CopiesTheProgramAsNameDotScr) {
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    const std::string program = platform::App::Path() + "/" + platform::App::EXEName();
-    const std::string target = SystemFolder() + "/" + platform::App::EXEName() + ".scr";
-    ASSERT_FALSE(platform::App::EXEName().empty());
+    // This test program: unit_tests in the tests' build folder.
+    const std::string program = QUINDRAL_HELPER_DIR "/unit_tests";
+    const std::string target = SystemFolder() + "/unit_tests.scr";
     ekran_koruyucu_yap();
     std::string copied = ReadFile(target);
     EXPECT_GT(copied.size(), 0u);
@@ -78,7 +78,7 @@ TEST_F(InstallCopyTest, AFolderThatCannotBeMadeIsAnError) {
 
 TEST_F(InstallCopyTest, FailuresReachTheCallerAsErrors) {
     // A folder stands where the copy goes: the copy cannot replace it.
-    const std::string target = SystemFolder() + "/" + platform::App::EXEName() + ".scr";
+    const std::string target = SystemFolder() + "/unit_tests.scr";
     ASSERT_EQ(GetFolder(), SystemFolder());
     ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
     EXPECT_ANY_THROW(ekran_koruyucu_yap());

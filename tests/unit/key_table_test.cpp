@@ -96,14 +96,29 @@ TEST(KeyTableTest, HomeAndEndReachTheSinglePrecisionBounds) {
 }
 
 TEST(KeyTableTest, EachStepIsStoredInSinglePrecision) {
-    // Home once from 0.6: the double product 0.66000000238... kept as a float.
-    ViewState view = StartingView();
-    RecordingHost host;
-    Press(view, host, viewer::kKeyHome);
-    EXPECT_EQ(view.scale, static_cast<float>(static_cast<double>(0.6f) * 1.1));
-    Press(view, host, viewer::kKeyEnd);
-    EXPECT_EQ(view.scale,
-              static_cast<float>(static_cast<double>(static_cast<float>(0.6f * 1.1)) * 0.9));
+    // Worked out by hand from the scale 0.6 (as a float 0.600000023841857910)
+    // and the double factors 1.1 and 0.9, each product rounded to the
+    // nearest float. The second step tells this apart from a product of
+    // floats (0.726000070571899414 and 0.486000001430511475).
+    struct Case {
+        std::int16_t key;
+        float afterOne;
+        float afterTwo;
+    };
+    const Case cases[] = {
+        // 0.660000026226043701, then 0.726000010967254639
+        {viewer::kKeyHome, 0x1.51eb86p-1f, 0x1.73b646p-1f},
+        // 0.540000021457672119, then 0.486000031232833862
+        {viewer::kKeyEnd, 0x1.147ae2p-1f, 0x1.f1a9fep-2f},
+    };
+    for (const Case& c : cases) {
+        ViewState view = StartingView();
+        RecordingHost host;
+        Press(view, host, c.key);
+        EXPECT_EQ(view.scale, c.afterOne) << "key " << c.key;
+        Press(view, host, c.key);
+        EXPECT_EQ(view.scale, c.afterTwo) << "key " << c.key;
+    }
 }
 
 TEST(KeyTableTest, F2WidensTheViewAndShrinksTheScaleInFull) {

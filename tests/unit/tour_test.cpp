@@ -84,14 +84,16 @@ TEST(TourTest, FromACountOfZeroTheTableRunsAsWritten) {
         EXPECT_EQ(host.calls.front(), "focus");
         EXPECT_EQ(host.calls[1], "active window");
     }
-    // At 275 the pulse stays at 120 for the first step, then goes down.
+    // Tick 600 steps y and then x. Worked out by hand: 300 steps of -0.2
+    // (ticks 300 to 599), each formed in double precision and kept as a
+    // float, leave -60.000156402587891 about y, where the exact sum is -60.
     RunTo(view, watched, host, 599);
-    const float yBefore = view.rotationY;
-    const float xBefore = view.rotationX;
+    ASSERT_EQ(view.rotationY, -0x1.e00052p+5f);
+    ASSERT_EQ(view.rotationX, 0.0f);
     host.calls.clear();
     viewer::TourTick(view, watched, host);
-    EXPECT_EQ(view.rotationY, static_cast<float>(static_cast<double>(yBefore) - 0.2));
-    EXPECT_EQ(view.rotationX, static_cast<float>(static_cast<double>(xBefore) - 0.2));
+    EXPECT_EQ(view.rotationY, -0x1.e199ecp+5f);  // -60.200157165527344
+    EXPECT_EQ(view.rotationX, -0x1.99999ap-3f);  // -0.2 as a float
     EXPECT_EQ(host.Count("quick"), 2);
     EXPECT_EQ(host.Count("full"), 0);
 }
@@ -120,11 +122,12 @@ TEST(TourTest, TheFirstPassEndsTurnedAndTheCounterWrapsTo300) {
 
     // The cycle goes on at 301; the pulse does not come back.
     host.calls.clear();
-    const float yBefore = view.rotationY;
     viewer::TourTick(view, watched, host);
     EXPECT_EQ(view.tourTicks, 301);
     EXPECT_EQ(host.Count("quick"), 1);
-    EXPECT_EQ(view.rotationY, static_cast<float>(static_cast<double>(yBefore) - 0.2));
+    // The first pass leaves 300.597290039062500 about y; minus 0.2, kept as
+    // a float.
+    EXPECT_EQ(view.rotationY, 0x1.2c65b4p+8f);  // 300.397277832031250
     for (int i = 0; i < 3500; ++i) {
         viewer::TourTick(view, watched, host);
         ASSERT_LE(view.tourTicks, 3500);
