@@ -53,6 +53,7 @@ void Main() {
         }
     } else if (mode == "/P") {
         HostWindowHandle = ParseHandle(commandLine);
+        platform::MarkHandleFromOutside(static_cast<platform::HWND>(HostWindowHandle));
         platform::Load(TheFrmOnizleme());  // never shown: its Load event places the panel
     } else if (mode == "/A") {
         ChangePassword();
@@ -66,6 +67,7 @@ platform::BOOL IsCaptionFree(const std::string& title) {
 
 void ChangePassword() {
     HostWindowHandle = ParseHandle(platform::App::Command());
+    platform::MarkHandleFromOutside(static_cast<platform::HWND>(HostWindowHandle));
     LastResult = platform::PwdChangePasswordA(kPasswordKind,
                                               static_cast<platform::HWND>(HostWindowHandle), 0, 0);
 }

@@ -12,6 +12,7 @@
 #include "platform/forms.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_events.h"
+#include "platform/x11_foreign.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
@@ -106,7 +107,7 @@ int MillisecondsToNextTimer() {
 }
 
 // One turn: wait for the connection or the next timer (at most `limitMs`),
-// hand out the events, fire the due timers.
+// hand out the events, put topmost forms back on top, fire the due timers.
 void Turn(int limitMs) {
     Display* display = x11::display();
     XFlush(display);
@@ -122,6 +123,7 @@ void Turn(int limitMs) {
         }
     }
     x11::DispatchPendingEvents();
+    x11::RestackTopmostForms();
     FireDueTimers();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_services.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_text.h"
 
@@ -341,14 +342,10 @@ private:
     // Transient for the owner while that window exists; a window that is
     // gone, or never was, leaves the dialog on its own.
     void SetOwner(HWND owner) {
-        if (owner == 0) {
+        if (IsWindow(owner) == 0) {
             return;
         }
         x11::ErrorTrap trap;
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(x11::display(), owner, &attributes) == 0 || trap.failed()) {
-            return;
-        }
         XSetTransientForHint(x11::display(), window_, owner);
         if (trap.failed()) {
             XDeleteProperty(x11::display(), window_, XA_WM_TRANSIENT_FOR);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/x11_connection.h"
+#include "platform/x11_foreign.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
@@ -167,7 +168,7 @@ bool IsMapped(Window window) {
 }  // namespace
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    if (!x11::IsOpen() || hwnd == 0) {
+    if (!x11::IsOpen() || x11::HandleNamesNoWindow(hwnd)) {
         return 0;
     }
     Display* display = x11::display();
@@ -204,6 +205,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             } else {
                 AddStateProperty(window, above);
             }
+        } else if (ownForm) {
+            // No window manager keeps it above: the layer does. The state
+            // tells other programs that do the same to leave it there.
+            AddStateProperty(window, above);
+            x11::KeepAboveOtherClients();
         }
         XRaiseWindow(display, window);
     } else if (insertAfter == 0) {
@@ -222,7 +228,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 }
 
 HWND SetParent(HWND child, HWND newParent) {
-    if (!x11::IsOpen() || child == 0) {
+    if (!x11::IsOpen() || x11::HandleNamesNoWindow(child) ||
+        (newParent != 0 && x11::HandleNamesNoWindow(newParent))) {
         return 0;
     }
     Display* display = x11::display();
@@ -266,7 +273,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
         return 0;
     }
     *rect = RECT{};
-    if (!x11::IsOpen() || hwnd == 0) {
+    if (!x11::IsOpen() || x11::HandleNamesNoWindow(hwnd)) {
         return 0;
     }
     x11::ErrorTrap trap;
@@ -280,7 +287,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    if (!x11::IsOpen() || hwnd == 0) {
+    if (!x11::IsOpen() || x11::HandleNamesNoWindow(hwnd)) {
         return 0;
     }
     if (WindowState* state = x11::Lookup(hwnd); state != nullptr && state->gone) {

@@ -31,7 +31,10 @@ LRESULT CallWindowProcA(LONG proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // HWND_TOPMOST with SWP_NOMOVE | SWP_NOSIZE keeps the window above every window
-// that is not topmost; SWP_SHOWWINDOW maps it. Returns FALSE on failure.
+// that is not topmost, also those that other clients map or raise later (the
+// window manager keeps it there, or the layer on a bare server); the
+// program's own message boxes and dialogs stay above it. SWP_SHOWWINDOW maps
+// it. Returns FALSE on failure.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 
 // Re-parents `child` into `newParent`, keeping its position relative to the
@@ -42,8 +45,17 @@ HWND SetParent(HWND child, HWND newParent);
 // `rect` all zero when the window does not exist.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 
-// Non-zero while `hwnd` names an existing window.
+// Non-zero while `hwnd` names an existing window: the window that the handle
+// named when the program first used it (another client's window that has
+// been destroyed answers 0 for good, whatever the number names later).
 BOOL IsWindow(HWND hwnd);
+
+// Tells the layer that `hwnd` came from outside the program (its command
+// line): another program wrote it before this one started. From now on the
+// handle stands for the window that bears the number now; a number in the
+// program's own id range cannot be such a window (its program has gone) and
+// names no window at all, and no window of the program ever bears it.
+void MarkHandleFromOutside(HWND hwnd);
 
 // The top-level window of any client whose title equals `title` exactly,
 // mapped or not, also inside a window manager's frames; 0 when none.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/x11_connection.h"
+#include "platform/x11_foreign.h"
 #include "platform/x11_windows.h"
 
 namespace platform::x11 {
@@ -286,6 +287,7 @@ int VirtualKeyOf(unsigned long keysym) {
 }
 
 void HandleEvent(XEvent& event) {
+    WatchOtherClients(event);
     WindowState* state = Lookup(event.xany.window);
     if (event.type == FocusIn || event.type == FocusOut) {
         gFocusChanged = true;

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     # Build
     cmake g++ make pkg-config
-    libx11-dev libgl-dev libglu1-mesa-dev libjpeg62-turbo-dev
+    libx11-dev libx11-xcb-dev libxcb1-dev libgl-dev libglu1-mesa-dev libjpeg62-turbo-dev
     libxft-dev libfontconfig-dev libcrypt-dev fonts-liberation fonts-dejavu-core
     libgtest-dev
     # Tests: a private X server, a window manager, input and Mesa's software OpenGL

@@ -1,0 +1,202 @@
+// Topmost forms on a server without a window manager. A window manager keeps
+// a window with _NET_WM_STATE_ABOVE above the others; on a bare server the
+// layer does it itself: it watches the root's children and raises a topmost
+// form again when another client's window comes above it.
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/x11_connection.h"
+#include "platform/x11_foreign.h"
+#include "platform/x11_windows.h"
+
+namespace platform::x11 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A window that comes back above a topmost form more often than this within
+// the span raises itself in turn (a lock screen, another program's own way of
+// staying on top): the layer gives way to it rather than raise without end.
+constexpr std::size_t kMaxRaisesOver = 8;
+constexpr auto kRaiseSpan = std::chrono::seconds(1);
+
+bool gWatchingRoot = false;
+bool gCheckPending = false;
+// When a topmost form was last raised above each window of another client.
+std::unordered_map<Window, std::deque<Clock::time_point>> gRaisesOver;
+std::unordered_set<Window> gGivenWay;
+
+std::vector<Window> RootChildren() {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(display(), x11::root(), &root, &parent, &children, &count) != 0 &&
+        children != nullptr) {
+        result.assign(children, children + count);  // bottom to top
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return result;
+}
+
+bool IsTopmostForm(Window window) {
+    const WindowState* state = Lookup(window);
+    return state != nullptr && state->box == nullptr && state->form != nullptr &&
+           state->topmost && state->shown && state->mapped && !state->gone;
+}
+
+// A window that shows on the screen (a mapped InputOutput window).
+bool Viewable(Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display(), window, &attributes) != 0 &&
+           attributes.map_state == IsViewable && attributes.c_class == InputOutput;
+}
+
+// Another topmost window (another program that stays above, as this one
+// does): among topmost windows the one raised last lies on top.
+bool StaysAboveItself(Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool above = false;
+    if (XGetWindowProperty(display(), window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        above = std::find(atoms, atoms + count, atom("_NET_WM_STATE_ABOVE")) != atoms + count;
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return above;
+}
+
+// Counts one more raise above `window`; true when it has come back above too
+// often, and the layer gives way to it from now on.
+bool GiveWayTo(Window window) {
+    const Clock::time_point now = Clock::now();
+    auto& times = gRaisesOver[window];
+    while (!times.empty() && now - times.front() > kRaiseSpan) {
+        times.pop_front();
+    }
+    if (times.size() >= kMaxRaisesOver) {
+        gRaisesOver.erase(window);
+        gGivenWay.insert(window);
+        return true;
+    }
+    times.push_back(now);
+    return false;
+}
+
+void StackAbove(Window window, Window sibling) {
+    XWindowChanges changes{};
+    changes.sibling = sibling;
+    changes.stack_mode = Above;
+    XConfigureWindow(display(), window, CWSibling | CWStackMode, &changes);
+}
+
+// Puts a topmost form right above the highest window of another client that
+// lies above it; the program's own windows between the two (a message box, a
+// dialog) go above the form again, in their order.
+void Restack(Window form) {
+    const std::vector<Window> children = RootChildren();
+    const auto at = std::find(children.begin(), children.end(), form);
+    if (at == children.end()) {
+        return;
+    }
+    auto highest = children.end();
+    for (auto it = at + 1; it != children.end(); ++it) {
+        if (!IsOwnId(*it) && gGivenWay.count(*it) == 0 && Viewable(*it) && !StaysAboveItself(*it)) {
+            highest = it;
+        }
+    }
+    if (highest == children.end() || GiveWayTo(*highest)) {
+        return;
+    }
+    std::vector<Window> ownBetween;
+    for (auto it = at + 1; it != highest; ++it) {
+        if (IsOwnId(*it) && !IsTopmostForm(*it) && Viewable(*it)) {
+            ownBetween.push_back(*it);
+        }
+    }
+    StackAbove(form, *highest);
+    Window below = form;
+    for (Window own : ownBetween) {
+        StackAbove(own, below);
+        below = own;
+    }
+}
+
+}  // namespace
+
+void NoteStackingChange(const XEvent& event) {
+    Window window = None;
+    switch (event.type) {
+        case MapNotify:
+            window = event.xmap.window;
+            break;
+        case ConfigureNotify:
+            window = event.xconfigure.window;
+            break;
+        case CirculateNotify:
+            window = event.xcirculate.window;
+            break;
+        case ReparentNotify:
+            window = event.xreparent.window;
+            break;
+        case DestroyNotify:
+            gRaisesOver.erase(event.xdestroywindow.window);
+            gGivenWay.erase(event.xdestroywindow.window);
+            return;
+        default:
+            return;
+    }
+    // The program's own restacking is no reason to restack.
+    if (!IsOwnId(window)) {
+        gCheckPending = true;
+    }
+}
+
+void KeepAboveOtherClients() {
+    if (!gWatchingRoot) {
+        XSelectInput(display(), root(), SubstructureNotifyMask);
+        gWatchingRoot = true;
+    }
+    gCheckPending = true;
+}
+
+void RestackTopmostForms() {
+    if (!gCheckPending) {
+        return;
+    }
+    gCheckPending = false;
+    std::vector<Window> forms;
+    for (const WindowState* state : AllWindows()) {
+        if (IsTopmostForm(state->window)) {
+            forms.push_back(state->window);
+        }
+    }
+    // A window manager that came up since keeps them above by their state.
+    if (forms.empty() || WindowManagerRunning()) {
+        return;
+    }
+    // Other clients' windows may go at any moment.
+    ErrorTrap trap;
+    for (Window form : forms) {
+        Restack(form);
+    }
+}
+
+}  // namespace platform::x11
