@@ -111,11 +111,11 @@ std::string EXEName() {
 namespace Screen {
 
 double TwipsPerPixelX() {
-    return 1440.0 / x11::ScreenDpi();
+    return x11::TwipsPerPixel();
 }
 
 double TwipsPerPixelY() {
-    return 1440.0 / x11::ScreenDpi();
+    return x11::TwipsPerPixel();
 }
 
 double Width() {

@@ -44,8 +44,10 @@ namespace Screen {
 // The screen's size in twips.
 double Width();
 double Height();
-// Twips in one pixel: 1440 / DPI, the DPI from the Xft.dpi resource when set
-// and else from the screen's size in millimetres.
+// Twips in one pixel, a whole number: 1440 / the measured DPI, rounded to
+// the nearest whole number (a half to the even one); the DPI from the
+// Xft.dpi resource when set and else from the screen's size in millimetres.
+// Every conversion between twips and pixels uses it.
 double TwipsPerPixelX();
 double TwipsPerPixelY();
 }  // namespace Screen
