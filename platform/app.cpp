@@ -24,7 +24,9 @@ std::string gPath;
 std::string gExeName;
 EndHandler gEndHandler;
 
-// The running program's folder and name, from the kernel's link to it.
+// The running program's folder and name, from the kernel's link to it. A
+// program file here has no extension: the name is the whole file name, dots
+// and all.
 void FindExecutable() {
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -32,7 +34,7 @@ void FindExecutable() {
         return;
     }
     gPath = exe.parent_path().string();
-    gExeName = exe.stem().string();
+    gExeName = exe.filename().string();
 }
 
 }  // namespace
@@ -109,11 +111,11 @@ std::string EXEName() {
 namespace Screen {
 
 double TwipsPerPixelX() {
-    return 1440.0 / x11::ScreenDpi();
+    return x11::TwipsPerPixel();
 }
 
 double TwipsPerPixelY() {
-    return 1440.0 / x11::ScreenDpi();
+    return x11::TwipsPerPixel();
 }
 
 double Width() {

@@ -26,17 +26,28 @@ void SetTitle(std::string title);
 // False leaves the program's windows out of the task list and pager.
 void SetTaskVisible(bool visible);
 bool TaskVisible();
-// The running program's folder, and its file name without extension.
+// The running program's folder, and its file name without the extension
+// of program files. That extension is empty here, so the name is the whole
+// file name (a program file quindral-1.0 is named quindral-1.0), and
+// Path() + kPathSeparator + EXEName() + kProgramFileExtension is the
+// running program's own file.
 std::string Path();
 std::string EXEName();
 }  // namespace App
+
+// The separator between a folder and a name in a path.
+inline constexpr const char* kPathSeparator = "/";
+// What ends the name of a program file: nothing on this system.
+inline constexpr const char* kProgramFileExtension = "";
 
 namespace Screen {
 // The screen's size in twips.
 double Width();
 double Height();
-// Twips in one pixel: 1440 / DPI, the DPI from the Xft.dpi resource when set
-// and else from the screen's size in millimetres.
+// Twips in one pixel, a whole number: 1440 / the measured DPI, rounded to
+// the nearest whole number (a half to the even one); the DPI from the
+// Xft.dpi resource when set and else from the screen's size in millimetres.
+// Every conversion between twips and pixels uses it.
 double TwipsPerPixelX();
 double TwipsPerPixelY();
 }  // namespace Screen

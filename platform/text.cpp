@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/twips.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_text.h"
 
@@ -152,14 +153,13 @@ double ReadDpi() {
     if (pixels <= 0 || millimetres <= 0) {
         return 96;
     }
-    // The server rounds its millimetres: 1024 pixels at 96 DPI are 271 mm,
-    // which gives 95.97. Logical DPIs are whole numbers.
-    return std::round(pixels * 25.4 / millimetres);
+    // Not rounded here: the whole-number factor is rounded once, from this.
+    return pixels * 25.4 / millimetres;
 }
 
 }  // namespace
 
-double ScreenDpi() {
+double MeasuredDpi() {
     static double cached = 0;
     if (cached > 0) {
         return cached;
@@ -169,6 +169,14 @@ double ScreenDpi() {
     }
     cached = ReadDpi();
     return cached;
+}
+
+int TwipsPerPixel() {
+    return TwipsPerPixelFor(MeasuredDpi());
+}
+
+double ScreenDpi() {
+    return 1440.0 / TwipsPerPixel();
 }
 
 int PointsToPixels(double points) {

@@ -36,13 +36,20 @@ TextSize MeasureText(const TextStyle& style, std::string_view utf8);
 // The height of one line of the style, in pixels.
 int LineHeight(const TextStyle& style);
 
-// The screen's logical DPI: the Xft.dpi resource (XResourceManagerString of
-// the display) when set, else from the screen's width in pixels and
-// millimetres, rounded to a whole number. Read once and cached after
-// x11::Open; 96 before.
+// The screen's measured DPI: the Xft.dpi resource (XResourceManagerString
+// of the display) when set, else from the screen's width in pixels and
+// millimetres. Read once and cached after x11::Open; 96 before.
+double MeasuredDpi();
+
+// Twips per pixel, a whole number: TwipsPerPixelFor(MeasuredDpi()). Every
+// conversion between twips and pixels uses it.
+int TwipsPerPixel();
+
+// The screen's logical DPI: 1440 / TwipsPerPixel(), so that 1440 divided by
+// it is the whole-number factor exactly.
 double ScreenDpi();
 
-// A font's size in whole pixels at the screen's DPI: points * DPI / 72.
+// A font's size in whole pixels at the screen's logical DPI: points * DPI / 72.
 int PointsToPixels(double points);
 
 }  // namespace platform::x11

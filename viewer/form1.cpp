@@ -1,9 +1,13 @@
 #include "viewer/form1.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "assets/embedded.h"
 #include "common/window_caption.h"
 #include "platform/app.h"
 #include "platform/picture.h"
+#include "platform/system_folder.h"
 #include "platform/window_services.h"
 #include "renderer/lighting_modes.h"
 #include "viewer/fare.h"
@@ -189,6 +193,22 @@ void Form1::scroll_move(std::int32_t& wParam) {
 
 void Form1::Timer1_Timer() {
     viewer::TourTick(viewState, viewer::WatchedWindow, controls_);
+}
+
+void Form1::ekran_koruyucu_yap() {
+    constexpr std::uint32_t kFolderBufferSize = 145;
+    std::string buffer(kFolderBufferSize, '\0');
+    const std::uint32_t length = platform::GetSystemDirectoryA(buffer.data(), kFolderBufferSize);
+    // 0 is a failed query; a length that does not fit is the size needed.
+    if (length == 0 || length >= kFolderBufferSize) {
+        throw std::runtime_error("The system folder cannot be found.");
+    }
+    const std::string systemFolder = buffer.substr(0, length);
+    const std::string source = platform::App::Path() + platform::kPathSeparator +
+                               platform::App::EXEName() + platform::kProgramFileExtension;
+    const std::string target =
+        systemFolder + platform::kPathSeparator + platform::App::EXEName() + ".scr";
+    platform::FileCopy(source, target);
 }
 
 void Form1::Controls::FullRedraw() {

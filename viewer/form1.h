@@ -34,6 +34,13 @@ public:
     void scroll_move(std::int32_t& wParam) override;
     void Timer1_Timer();
 
+    // The install copy: copies the running program's own file into the
+    // system folder as <EXEName>.scr, replacing an older copy. Nothing calls
+    // it. Catches nothing: throws when the system folder cannot be found or
+    // its path needs 145 characters or more, and when the copy fails (no
+    // source file, a target that cannot be written).
+    void ekran_koruyucu_yap();
+
     // The view variables, all zero until Load sets them.
     ViewState viewState;
 

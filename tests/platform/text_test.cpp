@@ -20,13 +20,15 @@ using testsupport::XServer;
 
 struct DpiCase {
     const char* resources;  // RESOURCE_MANAGER on the root; nullptr for none
-    double dpi;
+    double measured;        // 0: from the screen's size in millimetres
+    int twipsPerPixel;
 };
 
 class ScreenDpiTest : public ::testing::TestWithParam<DpiCase> {};
 
 // The resources must be on the root before the layer connects: Xlib reads
-// them once, when the display opens.
+// them once, when the display opens. The logical DPI is the one that makes
+// twips per pixel a whole number, and fonts are sized at it.
 TEST_P(ScreenDpiTest, ComesFromXftDpiElseFromTheScreenSize) {
     XServer server;  // -dpi 96
     if (GetParam().resources != nullptr) {
@@ -37,23 +39,30 @@ TEST_P(ScreenDpiTest, ComesFromXftDpiElseFromTheScreenSize) {
                         static_cast<int>(text.size()));
         XSync(server.Probe(), False);
     }
+    Display* probe = server.Probe();
+    const int screen = DefaultScreen(probe);
+    const double measured = GetParam().measured > 0 ? GetParam().measured
+                                                    : DisplayWidth(probe, screen) * 25.4 /
+                                                          DisplayWidthMM(probe, screen);
     server.ExportDisplay();
     ASSERT_TRUE(platform::x11::Open());
-    EXPECT_DOUBLE_EQ(platform::x11::ScreenDpi(), GetParam().dpi);
-    EXPECT_EQ(platform::x11::PointsToPixels(9.75),
-              static_cast<int>(9.75 * GetParam().dpi / 72 + 0.5));
+    EXPECT_DOUBLE_EQ(platform::x11::MeasuredDpi(), measured);
+    EXPECT_EQ(platform::x11::TwipsPerPixel(), GetParam().twipsPerPixel);
+    const double logical = 1440.0 / GetParam().twipsPerPixel;
+    EXPECT_DOUBLE_EQ(platform::x11::ScreenDpi(), logical);
+    EXPECT_EQ(platform::x11::PointsToPixels(9.75), static_cast<int>(9.75 * logical / 72 + 0.5));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, ScreenDpiTest,
-    ::testing::Values(DpiCase{nullptr, 96}, DpiCase{"Xft.dpi:\t144\n", 144},
-                      DpiCase{"Xft.antialias:\t1\nXft.dpi: 120\nXft.hinting: 1\n", 120},
-                      DpiCase{"*dpi: 72\n", 72}, DpiCase{"Xft.dpi: 110.5\n", 110.5},
-                      DpiCase{"Xft.dpi: none\n", 96}, DpiCase{"Xft.dpi: -144\n", 96},
-                      DpiCase{"Xcursor.size: 24\n", 96}),
+    ::testing::Values(DpiCase{nullptr, 0, 15}, DpiCase{"Xft.dpi:\t144\n", 144, 10},
+                      DpiCase{"Xft.antialias:\t1\nXft.dpi: 120\nXft.hinting: 1\n", 120, 12},
+                      DpiCase{"*dpi: 72\n", 72, 20}, DpiCase{"Xft.dpi: 110.5\n", 110.5, 13},
+                      DpiCase{"Xft.dpi: 100\n", 100, 14}, DpiCase{"Xft.dpi: none\n", 0, 15},
+                      DpiCase{"Xft.dpi: -144\n", 0, 15}, DpiCase{"Xcursor.size: 24\n", 0, 15}),
     [](const ::testing::TestParamInfo<DpiCase>& tested) {
-        return "case" + std::to_string(tested.index) + "_dpi" +
-               std::to_string(static_cast<int>(tested.param.dpi));
+        return "case" + std::to_string(tested.index) + "_twips" +
+               std::to_string(tested.param.twipsPerPixel);
     });
 
 class TextTest : public ::testing::Test {
