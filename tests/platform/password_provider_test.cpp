@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -229,6 +230,47 @@ TEST_F(PasswordProviderTest, DialogIsTransientForAnExistingOwner) {
     EXPECT_NE(stat(platform::PasswordFilePath().c_str(), &info), 0) << "Escape stored nothing";
 
     EXPECT_EQ(platform::PwdChangePasswordA("NETWORK", owner, 0, 0), platform::PWD_UNKNOWN_KIND);
+}
+
+// A password folder that others may write into takes no hash: the change
+// fails as when nothing could be stored, and a hash found there is not
+// trusted (nothing is asked, nothing verifies).
+TEST_F(PasswordProviderTest, ASharedPasswordFolderIsRefused) {
+    const std::string folder = config_.Path() + "/quindral";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    std::int32_t result = -1;
+    WithUser(
+        std::string(platform::kChangePasswordTitle),
+        [&] { result = platform::PwdChangePasswordA("SCRSAVE", 0, 0, 0); },
+        [&](Window) {
+            Type({"type", "abc"});
+            Type({"key", "Tab"});
+            Type({"type", "abc"});
+            Type({"key", "Return"});
+        });
+    EXPECT_EQ(result, platform::PWD_FAILED);
+    struct stat info {};
+    EXPECT_NE(stat(platform::PasswordFilePath().c_str(), &info), 0) << "stored anyway";
+
+    std::ofstream(platform::PasswordFilePath()) << platform::HashPassword("planted") << "\n";
+    std::atomic<bool> returned = false;
+    bool asked = false;
+    std::thread user([&] {
+        const std::string title(platform::kVerifyPasswordTitle);
+        bool ended = testsupport::WaitUntil(
+            [&] { return returned || testsupport::FindWindowByTitle(Probe(), title); }, 20s);
+        asked = ended && !returned;
+        if (asked) {
+            Type({"type", "planted"});
+            Type({"key", "Return"});
+        }
+    });
+    platform::BOOL verified = platform::VerifyScreenSavePwd(0);
+    returned = true;
+    user.join();
+    EXPECT_EQ(verified, 0);
+    EXPECT_FALSE(asked) << "asked for a password that others could have set";
 }
 
 TEST(PasswordHashTest, SaltedYescryptThatMatchesOnlyItsPassword) {
