@@ -52,10 +52,4 @@ std::string TextureFolder() {
     return Join(cache, kFolderName);
 }
 
-bool IsPrivateFolder(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 }  // namespace platform

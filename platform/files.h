@@ -24,8 +24,4 @@ bool Kill(const std::string& path);
 // home folder is known.
 std::string TextureFolder();
 
-// True when `path` is a real folder (not a symbolic link) owned by this user
-// that nobody else may write into: safe to write a file into.
-bool IsPrivateFolder(const std::string& path);
-
 }  // namespace platform

@@ -13,13 +13,6 @@
 
 namespace platform {
 
-// A window's drawing handle: the window and, once set, its pixel format.
-struct DeviceContext {
-    Window window = None;
-    int format = 0;
-    GLXFBConfig config = nullptr;
-};
-
 struct RenderingContext {
     GLXContext context = nullptr;
     GLXFBConfig config = nullptr;

@@ -65,84 +65,6 @@ std::string DrawnText(std::string_view text) {
     return out;
 }
 
-int Width(std::string_view text) {
-    return x11::MeasureText(kTextStyle, text).width;
-}
-
-// The longest prefix of `word`, ending on a character boundary, that fits in
-// `maxWidth`; at least one character.
-std::size_t FittingPrefix(std::string_view word, int maxWidth) {
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 1; i <= word.size(); ++i) {
-        if (i == word.size() || !IsContinuationByte(word[i])) {
-            ends.push_back(i);
-        }
-    }
-    std::size_t low = 0;  // ends[low] always fits, or is the one character we must take
-    std::size_t high = ends.size();
-    while (high - low > 1) {
-        std::size_t middle = (low + high) / 2;
-        if (Width(word.substr(0, ends[middle])) <= maxWidth) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return ends.empty() ? word.size() : ends[low];
-}
-
-// Breaks the text into lines at '\n' and between words so that no line is
-// wider than `maxWidth`; a word wider than that is cut. At most `maxLines`.
-std::vector<std::string> WrapLines(const std::string& text, int maxWidth, std::size_t maxLines) {
-    std::vector<std::string> lines;
-    auto push = [&](std::string line) {
-        if (lines.size() < maxLines + 1) {
-            lines.push_back(std::move(line));
-        }
-    };
-    std::size_t start = 0;
-    while (start <= text.size() && lines.size() <= maxLines) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string_view paragraph(text.data() + start, end - start);
-        std::string current;
-        std::size_t position = 0;
-        while (position <= paragraph.size() && lines.size() <= maxLines) {
-            std::size_t blank = paragraph.find(' ', position);
-            if (blank == std::string_view::npos) {
-                blank = paragraph.size();
-            }
-            std::string_view word = paragraph.substr(position, blank - position);
-            position = blank + 1;
-            std::string candidate =
-                current.empty() ? std::string(word) : current + " " + std::string(word);
-            if (Width(candidate) <= maxWidth) {
-                current = std::move(candidate);
-                continue;
-            }
-            if (!current.empty()) {
-                push(std::move(current));
-                current.clear();
-            }
-            while (!word.empty() && Width(word) > maxWidth && lines.size() <= maxLines) {
-                std::size_t cut = FittingPrefix(word, maxWidth);
-                push(std::string(word.substr(0, cut)));
-                word.remove_prefix(cut);
-            }
-            current = std::string(word);
-        }
-        push(std::move(current));
-        start = end + 1;
-    }
-    if (lines.size() > maxLines) {
-        lines.resize(maxLines);
-        lines.back() += "\u2026";
-    }
-    return lines;
-}
-
 std::string Join(const std::vector<std::string>& lines) {
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -207,7 +129,7 @@ Layout MakeLayout(std::string_view prompt, bool stopIcon) {
 
     Layout layout;
     layout.stopIcon = stopIcon;
-    layout.text = Join(WrapLines(DrawnText(prompt), maxTextWidth, maxLines));
+    layout.text = Join(x11::WrapText(kTextStyle, DrawnText(prompt), maxTextWidth, maxLines));
     x11::TextSize text = x11::MeasureText(kTextStyle, layout.text);
     int bodyHeight = std::max(text.height, stopIcon ? kIconSize : 0);
     layout.width = std::max(kMinWidth, 2 * kMargin + iconSpace + text.width);

@@ -92,6 +92,11 @@ const x11::TextStyle kTextStyle{"DejaVu Sans", 10.0, false, false, 0x000000};
 const x11::TextStyle kBulletStyle{"DejaVu Sans", 10.0, false, false, 0x000000};
 const x11::TextStyle kMessageStyle{"DejaVu Sans", 10.0, false, false, 0xC00000};
 constexpr std::string_view kBullet = "\u25CF";
+// What the change dialog says when the two entries differ, and the most
+// lines it may take.
+const std::string kMismatchMessage =
+    std::string(kPasswordsDoNotMatch) + " Type the new password again.";
+constexpr std::size_t kMaxMessageLines = 4;
 
 // The colours the dialog draws with, allocated on the default colormap.
 class Palette {
@@ -195,13 +200,57 @@ bool IsPrintable(std::string_view text) {
     });
 }
 
+// Where everything of the dialog goes. The change dialog's mismatch message
+// is wrapped to the dialog's width and its room is kept from the start, so
+// that the dialog keeps its size when the message shows.
+struct DialogLayout {
+    int height = 0;
+    int labelY[2] = {};
+    Rect field[2];
+    int messageY = 0;
+    std::vector<std::string> messageLines;
+    std::string message;  // the lines joined by line breaks
+    Rect ok;
+    Rect cancel;
+    std::size_t maxBullets = 1;
+};
+
+DialogLayout LayOut(bool confirm) {
+    DialogLayout layout;
+    int line = std::max(1, x11::LineHeight(kTextStyle));
+    int y = kMargin;
+    for (int i = 0; i < (confirm ? 2 : 1); ++i) {
+        layout.labelY[i] = y;
+        y += line + kLabelGap;
+        layout.field[i] = {kMargin, y, kWidth - 2 * kMargin, kFieldHeight};
+        y += kFieldHeight + kFieldGap;
+    }
+    layout.messageY = y;
+    int messageHeight = line;
+    if (confirm) {
+        layout.messageLines =
+            x11::WrapText(kMessageStyle, kMismatchMessage, kWidth - 2 * kMargin, kMaxMessageLines);
+        for (const std::string& text : layout.messageLines) {
+            layout.message += (layout.message.empty() ? "" : "\n") + text;
+        }
+        messageHeight = std::max(line, x11::MeasureText(kMessageStyle, layout.message).height);
+    }
+    y += messageHeight + kFieldGap;
+    layout.cancel = {kWidth - kMargin - kButtonWidth, y, kButtonWidth, kButtonHeight};
+    layout.ok = {layout.cancel.x - kButtonGap - kButtonWidth, y, kButtonWidth, kButtonHeight};
+    layout.height = y + kButtonHeight + kMargin;
+    int bullet = std::max(1, x11::MeasureText(kBulletStyle, kBullet).width);
+    layout.maxBullets =
+        static_cast<std::size_t>(std::max(1, (layout.field[0].width - 12) / bullet));
+    return layout;
+}
+
 enum class Answer { Pending, Ok, Cancel };
 
 class Dialog {
 public:
     Dialog(HWND owner, std::string_view title, bool confirm, Secret& first, Secret& second)
-        : confirm_(confirm), fields_{&first, &second} {
-        Layout();
+        : confirm_(confirm), fields_{&first, &second}, layout_(LayOut(confirm)) {
         Display* dpy = x11::display();
         int screen = x11::screen();
         XSetWindowAttributes attributes{};
@@ -209,10 +258,10 @@ public:
         attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                 StructureNotifyMask | FocusChangeMask;
         int x = (DisplayWidth(dpy, screen) - kWidth) / 2;
-        int y = (DisplayHeight(dpy, screen) - height_) / 2;
-        window_ = XCreateWindow(dpy, x11::root(), x, y, kWidth, static_cast<unsigned>(height_), 0,
-                                CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel | CWEventMask, &attributes);
+        int y = (DisplayHeight(dpy, screen) - layout_.height) / 2;
+        window_ = XCreateWindow(
+            dpy, x11::root(), x, y, kWidth, static_cast<unsigned>(layout_.height), 0,
+            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
         gc_ = XCreateGC(dpy, window_, 0, nullptr);
 
         XSizeHints* size = XAllocSizeHints();
@@ -220,7 +269,7 @@ public:
         size->x = x;
         size->y = y;
         size->width = size->min_width = size->max_width = kWidth;
-        size->height = size->min_height = size->max_height = height_;
+        size->height = size->min_height = size->max_height = layout_.height;
         size->win_gravity = CenterGravity;
         XWMHints* hints = XAllocWMHints();
         hints->flags = InputHint | StateHint;
@@ -321,24 +370,6 @@ private:
         return waiting_;
     }
 
-    void Layout() {
-        int line = std::max(1, x11::LineHeight(kTextStyle));
-        int y = kMargin;
-        for (int i = 0; i < (confirm_ ? 2 : 1); ++i) {
-            labelY_[i] = y;
-            y += line + kLabelGap;
-            fieldRect_[i] = {kMargin, y, kWidth - 2 * kMargin, kFieldHeight};
-            y += kFieldHeight + kFieldGap;
-        }
-        messageY_ = y;
-        y += line + kFieldGap;
-        cancelRect_ = {kWidth - kMargin - kButtonWidth, y, kButtonWidth, kButtonHeight};
-        okRect_ = {cancelRect_.x - kButtonGap - kButtonWidth, y, kButtonWidth, kButtonHeight};
-        height_ = y + kButtonHeight + kMargin;
-        int bullet = std::max(1, x11::MeasureText(kBulletStyle, kBullet).width);
-        maxBullets_ = static_cast<std::size_t>(std::max(1, (fieldRect_[0].width - 12) / bullet));
-    }
-
     // Transient for the owner while that window exists; a window that is
     // gone, or never was, leaves the dialog on its own.
     void SetOwner(HWND owner) {
@@ -396,7 +427,7 @@ private:
                     const Rect* released = pressed_;
                     pressed_ = nullptr;
                     if (released->Contains(event.xbutton.x, event.xbutton.y)) {
-                        return released == &okRect_ ? Confirm() : Answer::Cancel;
+                        return released == &layout_.ok ? Confirm() : Answer::Cancel;
                     }
                     Draw();
                 }
@@ -471,14 +502,14 @@ private:
 
     void Click(int x, int y) {
         for (int i = 0; i < (confirm_ ? 2 : 1); ++i) {
-            if (fieldRect_[i].Contains(x, y)) {
+            if (layout_.field[i].Contains(x, y)) {
                 focus_ = i;
             }
         }
-        if (okRect_.Contains(x, y)) {
-            pressed_ = &okRect_;
-        } else if (cancelRect_.Contains(x, y)) {
-            pressed_ = &cancelRect_;
+        if (layout_.ok.Contains(x, y)) {
+            pressed_ = &layout_.ok;
+        } else if (layout_.cancel.Contains(x, y)) {
+            pressed_ = &layout_.cancel;
         }
         Draw();
     }
@@ -543,8 +574,8 @@ private:
         XClearWindow(dpy, window_);
         const char* labels[2] = {confirm_ ? "New password:" : "Password:", "Confirm new password:"};
         for (int i = 0; i < (confirm_ ? 2 : 1); ++i) {
-            DrawString(kTextStyle, kMargin, labelY_[i], labels[i]);
-            const Rect& field = fieldRect_[i];
+            DrawString(kTextStyle, kMargin, layout_.labelY[i], labels[i]);
+            const Rect& field = layout_.field[i];
             XSetForeground(dpy, gc_, palette_.Pixel(kFieldFace));
             XFillRectangle(dpy, window_, gc_, field.x, field.y, static_cast<unsigned>(field.width),
                            static_cast<unsigned>(field.height));
@@ -553,7 +584,7 @@ private:
                            static_cast<unsigned>(field.width - 1),
                            static_cast<unsigned>(field.height - 1));
             // As many bullets as characters, as far as the field shows them.
-            std::size_t count = std::min(fields_[i]->Characters(), maxBullets_);
+            std::size_t count = std::min(fields_[i]->Characters(), layout_.maxBullets);
             std::string bullets;
             for (std::size_t n = 0; n < count; ++n) {
                 bullets += kBullet;
@@ -571,11 +602,10 @@ private:
             }
         }
         if (mismatch_) {
-            DrawString(kMessageStyle, kMargin, messageY_,
-                       std::string(kPasswordsDoNotMatch) + " Type the new password again.");
+            DrawString(kMessageStyle, kMargin, layout_.messageY, layout_.message);
         }
-        DrawButton(okRect_, "OK");
-        DrawButton(cancelRect_, "Cancel");
+        DrawButton(layout_.ok, "OK");
+        DrawButton(layout_.cancel, "Cancel");
         // A round trip after each picture: however many keys come, the
         // requests never run far ahead of the server's replies.
         XSync(dpy, False);
@@ -596,16 +626,25 @@ private:
     bool dirty_ = false;
     bool waiting_ = false;
     const Rect* pressed_ = nullptr;
-    int height_ = 0;
-    int labelY_[2] = {};
-    Rect fieldRect_[2];
-    int messageY_ = 0;
-    Rect okRect_;
-    Rect cancelRect_;
-    std::size_t maxBullets_ = 1;
+    const DialogLayout layout_;
 };
 
 }  // namespace
+
+MismatchMessagePlace MismatchMessageLayout() {
+    const DialogLayout layout = LayOut(true);
+    MismatchMessagePlace place;
+    place.text = kMismatchMessage;
+    place.lines = layout.messageLines;
+    place.style = kMessageStyle;
+    place.left = kMargin;
+    place.top = layout.messageY;
+    place.right = kWidth - kMargin;
+    place.bottom = layout.messageY + x11::MeasureText(kMessageStyle, layout.message).height;
+    place.dialogWidth = kWidth;
+    place.buttonsTop = layout.ok.y;
+    return place;
+}
 
 bool RunPasswordDialog(HWND owner, std::string_view title, bool confirm, Secret& first,
                        Secret& second) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/password_provider.h"
 #include "platform/types.h"
+#include "platform/x11_text.h"
 
 namespace platform {
 
@@ -37,6 +40,23 @@ private:
 // True when both hold the same bytes; the time taken does not depend on
 // where they differ.
 bool SameSecret(const Secret& a, const Secret& b);
+
+// Where the change dialog shows the message that the two entries differ
+// (exposed for tests): the whole message, the lines it is drawn in with its
+// style, the box they must fit in, the dialog's width and the top of its
+// buttons, in the dialog's pixels at the screen's DPI.
+struct MismatchMessagePlace {
+    std::string text;
+    std::vector<std::string> lines;
+    x11::TextStyle style;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int dialogWidth = 0;
+    int buttonsTop = 0;
+};
+MismatchMessagePlace MismatchMessageLayout();
 
 // Shows the dialog and serves its events alone until it is answered. With
 // `confirm` it has two fields that must match on OK (else it says so and

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/password_dialog.h"
+#include "platform/private_folder.h"
 #include "platform/x11_connection.h"
 
 namespace platform {
@@ -25,6 +26,9 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kScreenSaverKind = "SCRSAVE";
+constexpr char kPasswordFileName[] = "screensaver-password";
+// New hashes are written to "<this><random part>" beside the kept one.
+constexpr std::string_view kTemporaryPrefix = ".screensaver-password.";
 // A kept hash is one short line; anything longer is not one.
 constexpr std::size_t kMaxHashFile = 1024;
 
@@ -32,20 +36,10 @@ std::string ConfigFolder() {
     return UserBaseFolder("XDG_CONFIG_HOME", ".config");
 }
 
-std::string ParentOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool MakeFolders(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode);
-    }
-    if (path != "/" && !MakeFolders(ParentOf(path))) {
-        return false;
-    }
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+// The folder that holds the kept hash; empty when no home folder is known.
+std::string PasswordFolder() {
+    std::string folder = ConfigFolder();
+    return folder.empty() ? std::string() : folder + "/quindral";
 }
 
 // The scratch space of crypt_rn, wiped after each use: it holds a copy of
@@ -84,15 +78,21 @@ private:
 };
 
 // The kept hash, or nothing when the file is missing (`missing` set) or
-// cannot be read as one line.
+// cannot be read as one line. A hash in a folder that is not private to
+// this user is not trusted: someone else may have put it there.
 std::string ReadHash(bool& missing) {
     missing = false;
-    const std::string path = PasswordFilePath();
-    if (path.empty()) {
+    const std::string folderPath = PasswordFolder();
+    if (folderPath.empty()) {
         missing = true;
         return {};
     }
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    PrivateFolder folder(folderPath);
+    if (!folder.IsOpen()) {
+        missing = folder.error() == ENOENT;
+        return {};
+    }
+    int fd = openat(folder.fd(), kPasswordFileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         missing = errno == ENOENT;
         return {};
@@ -118,16 +118,22 @@ std::string ReadHash(bool& missing) {
     return isHash ? text : std::string();
 }
 
-// Replaces the kept hash as a whole: a new file of mode 0600 in the same
-// folder, written and synced, then renamed over the old one.
-bool WriteHash(const std::string& hash) {
-    const std::string path = PasswordFilePath();
-    if (path.empty() || !MakeFolders(ParentOf(path))) {
+}  // namespace
+
+// Replaces the kept hash as a whole: a new file of mode 0600 under a name of
+// its own in the same private folder, written and synced, then renamed over
+// the old one.
+bool StorePasswordHash(const std::string& hash) {
+    const std::string folderPath = PasswordFolder();
+    if (folderPath.empty()) {
         return false;
     }
-    const std::string temporary = path + ".new";
-    unlink(temporary.c_str());  // left by a change that broke off; never follows a link
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const PrivateFolder folder = PrivateFolder::Make(folderPath);
+    if (!folder.IsOpen()) {
+        return false;
+    }
+    std::string temporary;
+    int fd = folder.CreateUniqueFile(kTemporaryPrefix, 0600, temporary);
     if (fd < 0) {
         return false;
     }
@@ -136,24 +142,17 @@ bool WriteHash(const std::string& hash) {
                    write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
                    fsync(fd) == 0;
     written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!written || renameat(folder.fd(), temporary.c_str(), folder.fd(), kPasswordFileName) != 0) {
+        unlinkat(folder.fd(), temporary.c_str(), 0);
         return false;
     }
-    // The rename itself lasts once the folder is synced.
-    int folder = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
+    folder.Sync();
     return true;
 }
 
-}  // namespace
-
 std::string PasswordFilePath() {
-    std::string folder = ConfigFolder();
-    return folder.empty() ? std::string() : folder + "/quindral/screensaver-password";
+    std::string folder = PasswordFolder();
+    return folder.empty() ? std::string() : folder + "/" + kPasswordFileName;
 }
 
 std::string HashPassword(std::string_view password) {
@@ -212,7 +211,7 @@ std::int32_t PwdChangePasswordA(const char* kind, HWND owner, std::uint32_t /*re
     if (hash.empty()) {
         return PWD_FAILED;
     }
-    return WriteHash(hash) ? PWD_CHANGED : PWD_FAILED;
+    return StorePasswordHash(hash) ? PWD_CHANGED : PWD_FAILED;
 }
 
 BOOL VerifyScreenSavePwd(HWND window) {

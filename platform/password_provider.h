@@ -50,6 +50,12 @@ BOOL VerifyScreenSavePwd(HWND window);
 // Where the hash is kept; empty when no home folder is known.
 std::string PasswordFilePath();
 
+// Keeps `hash` as the screen saver's password, replacing the kept one as a
+// whole (the change dialog's last step, exposed for tests). False, and
+// nothing stored, when the folder is not private to this user or the file
+// cannot be written.
+bool StorePasswordHash(const std::string& hash);
+
 // The hash of a password, and the check of one against a hash, as the
 // dialogs use them (exposed for tests). An empty result: no hash could be made.
 std::string HashPassword(std::string_view password);

@@ -1,6 +1,7 @@
 // The per-user system folder and the file copy, over POSIX calls.
 #include "platform/system_folder.h"
 
+#include "platform/private_folder.h"
 #include "platform/user_folders.h"
 
 #include <fcntl.h>
@@ -17,25 +18,13 @@ namespace platform {
 
 namespace {
 
-// Makes the folder and any missing parents with mode 0700.
-bool MakeFolders(const std::string& path) {
-    if (IsDirectory(path)) {
-        return true;
-    }
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
-        return false;
-    }
-    return mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsDirectory(path));
-}
-
 std::string SystemFolder() {
     const std::string data = UserBaseFolder("XDG_DATA_HOME", ".local/share");
     if (data.empty()) {
         return {};
     }
     std::string folder = (data == "/" ? "" : data) + "/quindral/screensavers";
-    return MakeFolders(folder) ? folder : std::string();
+    return PrivateFolder::Make(folder).IsOpen() ? folder : std::string();
 }
 
 [[noreturn]] void Fail(int error, const std::string& what) {
@@ -90,17 +79,26 @@ void FileCopy(const std::string& source, const std::string& target) {
     if (!S_ISREG(info.st_mode)) {
         Fail(EINVAL, "not a file: " + source);
     }
-    const std::string temporary = target + ".part" + std::to_string(getpid());
-    // A file left by a copy that broke off is replaced; unlink never follows
-    // a link.
-    unlink(temporary.c_str());
-    Descriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        info.st_mode & 0777));
+    // The copy goes into its folder only when that folder is private, under
+    // a new name of its own, and is then renamed over the target.
+    const std::size_t slash = target.rfind('/');
+    std::string folderPath = ".";
+    std::string name = target;
+    if (slash != std::string::npos) {
+        folderPath = slash == 0 ? "/" : target.substr(0, slash);
+        name = target.substr(slash + 1);
+    }
+    const PrivateFolder folder(folderPath);
+    if (!folder.IsOpen()) {
+        Fail(folder.error(), "cannot write " + target);
+    }
+    std::string temporary;
+    Descriptor out(folder.CreateUniqueFile("." + name + ".part.", info.st_mode & 0777, temporary));
     if (out.get() < 0) {
         Fail(errno, "cannot write " + target);
     }
     auto failWriting = [&](int error) {
-        unlink(temporary.c_str());
+        unlinkat(folder.fd(), temporary.c_str(), 0);
         Fail(error, "cannot write " + target);
     };
     char chunk[65536];
@@ -111,7 +109,7 @@ void FileCopy(const std::string& source, const std::string& target) {
                 continue;
             }
             int error = errno;
-            unlink(temporary.c_str());
+            unlinkat(folder.fd(), temporary.c_str(), 0);
             Fail(error, "cannot read " + source);
         }
         if (count == 0) {
@@ -135,9 +133,10 @@ void FileCopy(const std::string& source, const std::string& target) {
     if (close(out.release()) != 0) {
         failWriting(errno);
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
+    if (renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0) {
         failWriting(errno);
     }
+    folder.Sync();
 }
 
 }  // namespace platform

@@ -13,14 +13,16 @@ namespace platform {
 // without a trailing separator and a closing zero into `buffer` and returns
 // its length. When `size` has no room for both, nothing is written and the
 // result is the size needed, closing zero included. 0 when no home folder is
-// known or the folder cannot be made.
+// known, the folder cannot be made, or it is not private to this user (a
+// symbolic link, or a folder that others may write into).
 std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size);
 
 // Copies the file `source` to `target`, replacing an existing target at
-// once (through a new file in the target's folder and a rename; a symbolic
-// link at the target is replaced, never followed). The copy keeps the
-// source's permission bits. Throws std::system_error when the source cannot
-// be read or the target cannot be written.
+// once (through a new file of a name of its own in the target's folder and a
+// rename; a symbolic link at the target is replaced, never followed). The
+// copy keeps the source's permission bits. Throws std::system_error when the
+// source cannot be read or the target cannot be written, also when the
+// target's folder is not private to this user.
 void FileCopy(const std::string& source, const std::string& target);
 
 }  // namespace platform

@@ -157,6 +157,32 @@ double ReadDpi() {
     return pixels * 25.4 / millimetres;
 }
 
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The longest prefix of `word`, ending on a character boundary, that fits in
+// `maxWidth`; at least one character.
+std::size_t FittingPrefix(const TextStyle& style, std::string_view word, int maxWidth) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= word.size(); ++i) {
+        if (i == word.size() || !IsContinuationByte(word[i])) {
+            ends.push_back(i);
+        }
+    }
+    std::size_t low = 0;  // ends[low] always fits, or is the one character we must take
+    std::size_t high = ends.size();
+    while (high - low > 1) {
+        std::size_t middle = (low + high) / 2;
+        if (MeasureText(style, word.substr(0, ends[middle])).width <= maxWidth) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return ends.empty() ? word.size() : ends[low];
+}
+
 }  // namespace
 
 double MeasuredDpi() {
@@ -203,6 +229,58 @@ TextSize MeasureText(const TextStyle& style, std::string_view utf8) {
         std::min<std::size_t>(lines.size() * static_cast<std::size_t>(font->ascent + font->descent),
                               std::numeric_limits<int>::max()));
     return size;
+}
+
+std::vector<std::string> WrapText(const TextStyle& style, std::string_view text, int maxWidth,
+                                  std::size_t maxLines) {
+    auto width = [&](std::string_view part) { return MeasureText(style, part).width; };
+    std::vector<std::string> lines;
+    auto push = [&](std::string line) {
+        if (lines.size() < maxLines + 1) {
+            lines.push_back(std::move(line));
+        }
+    };
+    std::size_t start = 0;
+    while (start <= text.size() && lines.size() <= maxLines) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view paragraph = text.substr(start, end - start);
+        std::string current;
+        std::size_t position = 0;
+        while (position <= paragraph.size() && lines.size() <= maxLines) {
+            std::size_t blank = paragraph.find(' ', position);
+            if (blank == std::string_view::npos) {
+                blank = paragraph.size();
+            }
+            std::string_view word = paragraph.substr(position, blank - position);
+            position = blank + 1;
+            std::string candidate =
+                current.empty() ? std::string(word) : current + " " + std::string(word);
+            if (width(candidate) <= maxWidth) {
+                current = std::move(candidate);
+                continue;
+            }
+            if (!current.empty()) {
+                push(std::move(current));
+                current.clear();
+            }
+            while (!word.empty() && width(word) > maxWidth && lines.size() <= maxLines) {
+                std::size_t cut = FittingPrefix(style, word, maxWidth);
+                push(std::string(word.substr(0, cut)));
+                word.remove_prefix(cut);
+            }
+            current = std::string(word);
+        }
+        push(std::move(current));
+        start = end + 1;
+    }
+    if (lines.size() > maxLines) {
+        lines.resize(maxLines);
+        lines.back() += "\u2026";
+    }
+    return lines;
 }
 
 TextSize DrawText(Drawable target, Visual* visual, Colormap colormap, const TextStyle& style, int x,

@@ -1,11 +1,27 @@
-// The GLX side of device contexts and OpenGL surfaces.
+// Device contexts and the GLX side of OpenGL surfaces.
 // Internal to the layer: only files in this folder include it.
 #pragma once
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include "platform/types.h"
+
+namespace platform {
+
+struct Palette;
+
+// A window's drawing handle: the window, once set its pixel format, and the
+// palette selected into it.
+struct DeviceContext {
+    Window window = None;
+    int format = 0;
+    GLXFBConfig config = nullptr;
+    Palette* palette = nullptr;
+};
+
+}  // namespace platform
 
 namespace platform::x11 {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -32,6 +33,13 @@ TextSize DrawText(Drawable target, Visual* visual, Colormap colormap, const Text
 // The size DrawText would cover: the widest line's advance, and the line
 // height (ascent + descent) times the number of lines.
 TextSize MeasureText(const TextStyle& style, std::string_view utf8);
+
+// Breaks UTF-8 text into lines at '\n' and between words so that no line is
+// wider than `maxWidth` in the style; a word wider than that is cut between
+// characters. At most `maxLines`: when more would be needed, the last one
+// ends in an ellipsis.
+std::vector<std::string> WrapText(const TextStyle& style, std::string_view text, int maxWidth,
+                                  std::size_t maxLines);
 
 // The height of one line of the style, in pixels.
 int LineHeight(const TextStyle& style);

@@ -1,10 +1,13 @@
 #include "renderer/gl_inicializace.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "common/product.h"
 #include "common/rounding.h"
 #include "platform/app.h"
+#include "platform/palette.h"
 
 namespace GLinicializace {
 
@@ -59,10 +62,28 @@ void SetupPalette(platform::HDC hDC) {
     if (platform::DescribePixelFormat(hDC, index, sizeof(format), &format) == 0) {
         return;
     }
+    SetupPaletteForFormat(hDC, format);
+}
+
+void SetupPaletteForFormat(platform::HDC hDC, const platform::PIXELFORMATDESCRIPTOR& format) {
     if ((format.dwFlags & platform::PFD_NEED_PALETTE) == 0) {
         return;
     }
-    // A format that needs a palette cannot be given one here (see the header).
+    // 2 to the power of the colour bits, as far as the palette has room.
+    const std::size_t entries =
+        format.cColorBits >= 8 ? platform::kMaxPaletteEntries : std::size_t{1} << format.cColorBits;
+    auto logical = std::make_unique<platform::LOGPALETTE>();
+    logical->palVersion = platform::kPaletteVersion;
+    logical->palNumEntries = static_cast<std::uint16_t>(entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const auto grey = static_cast<std::uint8_t>(i);
+        logical->palPalEntry[i] = {grey, grey, grey, 0};
+    }
+    platform::HPALETTE palette = platform::CreatePalette(logical.get());
+    if (palette != nullptr) {
+        platform::SelectPalette(hDC, palette, 0);
+        platform::RealizePalette(hDC);
+    }
 }
 
 }  // namespace GLinicializace

@@ -32,9 +32,14 @@ void SetupPixelFormat(platform::HDC hDC);
 // line; then the program ends with a non-zero status.
 [[noreturn]] void SetupErrorNotice();
 
-// Reads the device context's pixel format. A format that needs a palette
-// gets none: the layer offers no colour-map palettes, and every format it
-// offers draws on a TrueColor visual, which needs none. Nothing calls it.
+// Reads the device context's pixel format and gives it the palette that it
+// needs (SetupPaletteForFormat). Nothing calls it.
 void SetupPalette(platform::HDC hDC);
+
+// When `format` needs a palette (PFD_NEED_PALETTE): a grey ramp of 2 to the
+// power cColorBits entries (at most 256), entry i the grey i, created,
+// selected into the device context (not forced to the background) and
+// realised. Otherwise nothing.
+void SetupPaletteForFormat(platform::HDC hDC, const platform::PIXELFORMATDESCRIPTOR& format);
 
 }  // namespace GLinicializace

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/picture.h"
+#include "platform/private_folder.h"
 
 namespace renderer {
 

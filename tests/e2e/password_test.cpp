@@ -6,6 +6,7 @@
 // After gtest: Xlib's macros None and Bool would break its names.
 #include <X11/Xutil.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -282,6 +283,23 @@ TEST_F(PasswordTest, AHostThatGoesAwayLeavesTheDialogWorking) {
     std::string kept = ReadFile(PasswordFile());
     EXPECT_TRUE(platform::PasswordMatches("after the host", kept.substr(0, kept.find('\n'))));
     EXPECT_EQ(program_->Stderr(), "");
+}
+
+// A password folder planted as a symbolic link to a folder that anyone may
+// write into: the change stores nothing, there or anywhere.
+TEST_F(PasswordTest, APlantedFolderLinkTakesNoHash) {
+    TempDir elsewhere;
+    const std::string shared = elsewhere.Path() + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(symlink(shared.c_str(), (config_.Path() + "/quindral").c_str()), 0);
+    Start({"/A", "{id}"});
+    auto dialog = WaitForDialog();
+    ASSERT_TRUE(dialog);
+    TypeBoth("planted link", "planted link");
+    ExpectEnded();
+    EXPECT_TRUE(std::filesystem::is_empty(shared)) << "the hash went into the shared folder";
+    EXPECT_TRUE(std::filesystem::is_symlink(config_.Path() + "/quindral"));
 }
 
 }  // namespace

@@ -87,18 +87,7 @@ TEST_F(AppTest, ScreenIsMeasuredInTwipsAt96Dpi) {
 
 class ScreenAt144DpiTest : public LayerTest {
 protected:
-    LayerOptions Options() const override {
-        LayerOptions options;
-        options.beforeInitialise = [](testsupport::XServer& server) {
-            std::string resources = "Xft.dpi:\t144\n";
-            XChangeProperty(server.Probe(), DefaultRootWindow(server.Probe()), XA_RESOURCE_MANAGER,
-                            XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(resources.data()),
-                            static_cast<int>(resources.size()));
-            XSync(server.Probe(), False);
-        };
-        return options;
-    }
+    LayerOptions Options() const override { return AtXftDpi(144); }
 };
 
 TEST_F(ScreenAt144DpiTest, ScreenIsMeasuredInTwipsFromXftDpi) {

@@ -1,6 +1,8 @@
 // The layer's test fixture: a private server and the layer, once per process.
 #include "tests/platform/layer_fixture.h"
 
+#include <X11/Xatom.h>
+
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -9,6 +11,19 @@
 #include "platform/message_loop.h"
 
 namespace layertest {
+
+LayerOptions AtXftDpi(int dpi) {
+    LayerOptions options;
+    options.beforeInitialise = [dpi](testsupport::XServer& server) {
+        std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(server.Probe(), DefaultRootWindow(server.Probe()), XA_RESOURCE_MANAGER,
+                        XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()),
+                        static_cast<int>(resources.size()));
+        XSync(server.Probe(), False);
+    };
+    return options;
+}
 
 testsupport::XServer& StartLayer(const LayerOptions& options) {
     static std::unique_ptr<testsupport::XServer> server;

@@ -31,6 +31,10 @@ struct LayerOptions {
     std::function<void(testsupport::XServer&)> beforeInitialise;
 };
 
+// Options for a screen of `dpi` dots per inch: the Xft.dpi resource, set
+// before the layer connects.
+LayerOptions AtXftDpi(int dpi);
+
 // Starts the process's server and the layer the first time; later calls
 // only start openbox when asked.
 testsupport::XServer& StartLayer(const LayerOptions& options = {});

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,8 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/password_dialog.h"
 #include "platform/password_provider.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_text.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/keymap.h"
 #include "tests/support/probe.h"
@@ -123,6 +126,9 @@ protected:
             });
         return result;
     }
+
+    // Shows the change dialog's mismatch message and checks that it shows whole.
+    void ExpectMismatchMessageShowsWhole();
 
     testsupport::TempDir config_;
 };
@@ -229,6 +235,109 @@ TEST_F(PasswordProviderTest, DialogIsTransientForAnExistingOwner) {
     EXPECT_NE(stat(platform::PasswordFilePath().c_str(), &info), 0) << "Escape stored nothing";
 
     EXPECT_EQ(platform::PwdChangePasswordA("NETWORK", owner, 0, 0), platform::PWD_UNKNOWN_KIND);
+}
+
+// A password folder that others may write into takes no hash: the change
+// fails as when nothing could be stored, and a hash found there is not
+// trusted (nothing is asked, nothing verifies).
+TEST_F(PasswordProviderTest, ASharedPasswordFolderIsRefused) {
+    const std::string folder = config_.Path() + "/quindral";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    std::int32_t result = -1;
+    WithUser(
+        std::string(platform::kChangePasswordTitle),
+        [&] { result = platform::PwdChangePasswordA("SCRSAVE", 0, 0, 0); },
+        [&](Window) {
+            Type({"type", "abc"});
+            Type({"key", "Tab"});
+            Type({"type", "abc"});
+            Type({"key", "Return"});
+        });
+    EXPECT_EQ(result, platform::PWD_FAILED);
+    struct stat info {};
+    EXPECT_NE(stat(platform::PasswordFilePath().c_str(), &info), 0) << "stored anyway";
+
+    std::ofstream(platform::PasswordFilePath()) << platform::HashPassword("planted") << "\n";
+    std::atomic<bool> returned = false;
+    bool asked = false;
+    std::thread user([&] {
+        const std::string title(platform::kVerifyPasswordTitle);
+        bool ended = testsupport::WaitUntil(
+            [&] { return returned || testsupport::FindWindowByTitle(Probe(), title); }, 20s);
+        asked = ended && !returned;
+        if (asked) {
+            Type({"type", "planted"});
+            Type({"key", "Return"});
+        }
+    });
+    platform::BOOL verified = platform::VerifyScreenSavePwd(0);
+    returned = true;
+    user.join();
+    EXPECT_EQ(verified, 0);
+    EXPECT_FALSE(asked) << "asked for a password that others could have set";
+}
+
+// The message that the two entries differ shows whole at the screen's DPI:
+// its lines fit the dialog's width and end above the buttons, and on the
+// screen its ink lies inside that box (a line cut by the dialog's edge runs
+// up to the edge).
+void PasswordProviderTest::ExpectMismatchMessageShowsWhole() {
+    const platform::MismatchMessagePlace place = platform::MismatchMessageLayout();
+    std::string joined;
+    for (const std::string& line : place.lines) {
+        joined += (joined.empty() ? "" : " ") + line;
+        EXPECT_LE(platform::x11::MeasureText(place.style, line).width, place.right - place.left)
+            << line;
+    }
+    EXPECT_EQ(joined, place.text);
+    EXPECT_LE(place.right, place.dialogWidth);
+    EXPECT_LE(place.bottom, place.buttonsTop);
+
+    Image shown;
+    WithUser(
+        std::string(platform::kChangePasswordTitle),
+        [&] { platform::PwdChangePasswordA("SCRSAVE", 0, 0, 0); },
+        [&](Window dialog) {
+            Type({"type", "abc"});
+            Type({"key", "Tab"});
+            Type({"type", "abd"});
+            Type({"key", "Return"});
+            shown = SettledCapture(dialog);
+            Type({"key", "Escape"});
+        });
+    ASSERT_EQ(shown.width, place.dialogWidth);
+    int left = shown.width, right = -1, top = shown.height, bottom = -1;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            testsupport::Rgb c = shown.At(x, y);
+            if (c.r > 150 && c.g < 90 && c.b < 90) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "no message shows";
+    EXPECT_GE(left, place.left - 1);
+    EXPECT_LE(right, place.right) << "the message runs past its box";
+    EXPECT_GE(top, place.top);
+    EXPECT_LT(bottom, place.bottom);
+}
+
+TEST_F(PasswordProviderTest, MismatchMessageShowsWhole) {
+    ExpectMismatchMessageShowsWhole();
+}
+
+class PasswordProviderAt144DpiTest : public PasswordProviderTest {
+protected:
+    layertest::LayerOptions Options() const override { return layertest::AtXftDpi(144); }
+};
+
+TEST_F(PasswordProviderAt144DpiTest, MismatchMessageShowsWhole) {
+    ASSERT_DOUBLE_EQ(platform::x11::ScreenDpi(), 144);
+    ExpectMismatchMessageShowsWhole();
 }
 
 TEST(PasswordHashTest, SaltedYescryptThatMatchesOnlyItsPassword) {

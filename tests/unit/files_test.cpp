@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/private_folder.h"
 #include "tests/support/process.h"
 
 namespace {
