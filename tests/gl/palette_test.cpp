@@ -12,6 +12,7 @@
 #include "platform/forms.h"
 #include "platform/opengl.h"
 #include "platform/palette.h"
+#include "platform/x11_connection.h"
 #include "renderer/gl_inicializace.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/platform/test_forms.h"
@@ -26,8 +27,10 @@ protected:
         return options;
     }
 
-    // The colormap of a window, as another client sees it.
+    // The colormap of a window, as another client sees it once the layer's
+    // requests have reached the server.
     Colormap ColormapOf(platform::HWND window) {
+        XSync(platform::x11::display(), False);
         XWindowAttributes attributes{};
         EXPECT_NE(XGetWindowAttributes(Probe(), window, &attributes), 0);
         return attributes.colormap;
@@ -53,6 +56,7 @@ TEST_F(PaletteTest, AFormatThatNeedsAPaletteGetsAGreyRampOnItsWindow) {
         platform::Load(form);
         const platform::HWND box = form.Box.hWnd();
         ASSERT_NE(box, 0u);
+        XSync(platform::x11::display(), False);
         XWindowAttributes attributes{};
         ASSERT_NE(XGetWindowAttributes(Probe(), box, &attributes), 0);
         ASSERT_EQ(attributes.visual->c_class, PseudoColor);
