@@ -67,7 +67,7 @@ XServer::XServer(int width, int height, std::vector<std::string> extra)
     if (pipe(pipeEnds) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    // The write end must survive into Xvfb; posix_spawn keeps descriptors
+    // The write end must survive into Xvfb: a child keeps the descriptors
     // that are not close-on-exec.
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
     std::vector<std::string> argv = {
@@ -99,6 +99,10 @@ XServer::~XServer() {
     if (probe_ != nullptr) {
         XCloseDisplay(probe_);
     }
+    // SIGTERM lets Xvfb remove its socket before it goes; the destructor
+    // kills it if it has not.
+    server_->Signal(SIGTERM);
+    server_->WaitExit(std::chrono::seconds(5));
     server_.reset();
 }
 
