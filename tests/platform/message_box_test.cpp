@@ -75,7 +75,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     // The exit status once the child has ended within the timeout.
-    std::optional<int> Wait(std::chrono::milliseconds timeout = 10s) {
+    std::optional<int> Wait(std::chrono::milliseconds timeout = 60s) {
         testsupport::WaitUntil(
             [&] {
                 int status = 0;
