@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "assets/embedded.h"
@@ -22,6 +19,7 @@
 #include "platform/picture.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -31,20 +29,11 @@ using testsupport::Image;
 using testsupport::Process;
 using testsupport::TempDir;
 using testsupport::WaitUntil;
+using testsupport::Xdotool;
 using testsupport::XServer;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-
-// Runs xdotool on the server with the given arguments and waits for it.
-void Xdotool(const XServer& server, const std::vector<std::string>& arguments,
-             std::chrono::milliseconds timeout = 20s) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Process process(argv, {{"DISPLAY", server.DisplayName()}});
-    ASSERT_TRUE(process.WaitExit(timeout)) << "xdotool did not finish";
-    EXPECT_EQ(process.ExitStatus(), 0) << process.Stderr();
-}
 
 // The viewer on the server, shown full screen.
 class Viewer {
@@ -55,16 +44,19 @@ public:
             std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()},
                                                {"XDG_RUNTIME_DIR", runtime_.Path()}});
         Display* display = server.Probe();
-        shown_ = WaitUntil([&] {
-            for (Window window : testsupport::FindWindowsByTitle(display, WindowCaption)) {
-                auto geometry = testsupport::GetGeometry(display, window);
-                if (geometry && geometry->viewable && geometry->width == server.Width() &&
-                    geometry->height == server.Height()) {
-                    return true;
+        shown_ = WaitUntil(
+            [&] {
+                for (Window window : testsupport::FindWindowsByTitle(display, WindowCaption)) {
+                    auto geometry = testsupport::GetGeometry(display, window);
+                    if (geometry && geometry->viewable && geometry->width == server.Width() &&
+                        geometry->height == server.Height()) {
+                        window_ = window;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
+                return false;
+            },
+            60s);
     }
 
     bool Shown() const { return shown_; }
@@ -74,6 +66,29 @@ public:
         std::vector<std::string> arguments = {"key", "--delay", "30"};
         arguments.insert(arguments.end(), keys.begin(), keys.end());
         Xdotool(server_, arguments);
+    }
+
+    // True when the keyboard focus is on the viewer's drawing surface, a
+    // window inside the viewer's own.
+    bool SurfaceHasFocus() const {
+        Display* display = server_.Probe();
+        const Window focus = testsupport::FocusWindow(display);
+        return focus != window_ && focus != None && testsupport::ParentOf(display, focus) == window_;
+    }
+
+    // Waits until the program has handled every event sent to it so far. The
+    // test puts the keyboard focus on the viewer's own window; the program
+    // hands it on to its drawing surface when it handles that change, which
+    // comes after everything queued before it (xdotool ends only once the
+    // server has handled its requests).
+    bool CaughtUp() {
+        Display* display = server_.Probe();
+        if (!WaitUntil([&] { return SurfaceHasFocus(); }, 60s) || !program_->Running()) {
+            return false;
+        }
+        XSetInputFocus(display, window_, RevertToParent, CurrentTime);
+        XSync(display, False);
+        return WaitUntil([&] { return SurfaceHasFocus(); }, 120s);
     }
 
     Image Screen() const { return testsupport::Capture(server_.Probe()); }
@@ -94,6 +109,7 @@ private:
     XServer& server_;
     TempDir runtime_;
     std::unique_ptr<Process> program_;
+    Window window_ = None;
     bool shown_ = false;
 };
 
@@ -109,18 +125,15 @@ int Changed(const Image& a, const Image& b) {
     return changed;
 }
 
-// Waits until two screenshots in a row agree: the view is still.
-Image Settled(const Viewer& viewer) {
-    Image last = viewer.Screen();
-    WaitUntil(
-        [&] {
-            Image now = viewer.Screen();
-            const bool still = Changed(last, now) == 0;
-            last = std::move(now);
-            return still;
-        },
-        5s, 100ms);
-    return last;
+// Waits until the tour moves the view by itself. Once the program has
+// handled everything so far (its first paints among it), anything it draws
+// anew shows the same view, unless a tick of the tour has moved it.
+bool TourMoves(Viewer& viewer) {
+    if (!viewer.CaughtUp()) {
+        return false;
+    }
+    const Image still = viewer.Screen();
+    return WaitUntil([&] { return Changed(still, viewer.Screen()) > 500; }, 60s);
 }
 
 // Pixels of the help picture that differ from the screen where its box
@@ -165,7 +178,7 @@ TEST(ControlsE2eTest, HelpKeysShowAndHideTheChartAndEscEscEnds) {
     EXPECT_TRUE(HelpShown(viewer)) << "Esc shows it while hidden";
     EXPECT_TRUE(viewer.Program().Running());
     viewer.Keys({"Escape"});
-    ASSERT_TRUE(viewer.Program().WaitExit(10s)) << "Esc while shown ends the program";
+    ASSERT_TRUE(viewer.Program().WaitExit(60s)) << "Esc while shown ends the program";
     EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
 }
 
@@ -174,7 +187,7 @@ TEST(ControlsE2eTest, F10EndsTheProgram) {
     Viewer viewer(server);
     ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
     viewer.Keys({"F10"});
-    ASSERT_TRUE(viewer.Program().WaitExit(10s));
+    ASSERT_TRUE(viewer.Program().WaitExit(60s)) << "F10 did not end the program";
     EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
     EXPECT_TRUE(testsupport::FindWindowsByTitle(server.Probe(), WindowCaption).empty());
 }
@@ -195,7 +208,8 @@ TEST(ControlsE2eTest, KeysAndTheWheelChangeTheView) {
     for (const Input& input : inputs) {
         // Any key restarts the tour's idle wait, so the view holds still.
         viewer.Keys({"shift"});
-        const Image before = Settled(viewer);
+        ASSERT_TRUE(viewer.CaughtUp()) << "the program did not handle Shift";
+        const Image before = viewer.Screen();
         Xdotool(server, input.xdotool);
         EXPECT_TRUE(WaitUntil([&] { return Changed(before, viewer.Screen()) > 500; }))
             << input.name << " did not change the picture";
@@ -209,20 +223,26 @@ TEST(ControlsE2eTest, TheTourMovesTheViewAndAMouseMoveTurnsItAndRestartsTheTour)
     ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
 
     // The idle wait is 249 ticks of at least 10 ms; then the tour zooms.
-    const Image first = viewer.Screen();
-    EXPECT_TRUE(WaitUntil([&] { return Changed(first, viewer.Screen()) > 500; }, 15s))
-        << "the tour never moved the view";
+    ASSERT_TRUE(TourMoves(viewer)) << "the tour never moved the view";
 
     // A mouse move turns the view (the first one only recentres the cursor).
     Xdotool(server, {"mousemove", "300", "300"});
     Xdotool(server, {"mousemove", "340", "320"});
     Xdotool(server, {"mousemove", "420", "360"});
-    // Just after it the tour waits again: the view holds still for a second.
-    const Image afterMove = Settled(viewer);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(Changed(afterMove, viewer.Screen()), 0) << "the tour did not start again";
-    // ... and then moves it once more by itself.
-    EXPECT_TRUE(WaitUntil([&] { return Changed(afterMove, viewer.Screen()) > 500; }, 15s));
+    ASSERT_TRUE(viewer.CaughtUp()) << "the program did not handle the mouse moves";
+    [[maybe_unused]] const auto handled = std::chrono::steady_clock::now();
+    // After it the tour waits again, then moves the view once more by itself.
+    const Image afterMove = viewer.Screen();
+    ASSERT_TRUE(WaitUntil([&] { return Changed(afterMove, viewer.Screen()) > 500; }, 60s))
+        << "the tour never moved the view again";
+#if !defined(__SANITIZE_ADDRESS__)
+    // The wait is 249 ticks of at least 10 ms from the last move; a tour
+    // that went on would have moved the view within a few ticks.
+    const auto still = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - handled);
+    EXPECT_GE(still, 1500ms) << "the tour did not start again: the view moved after "
+                             << still.count() << " ms";
+#endif
     EXPECT_TRUE(viewer.Program().Running());
 }
 
@@ -232,7 +252,8 @@ TEST(ControlsE2eTest, AMouseMoveAloneTurnsTheView) {
     ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
     Xdotool(server, {"mousemove", "500", "380"});  // recentres
     Xdotool(server, {"mousemove", "512", "384"});
-    const Image before = Settled(viewer);
+    ASSERT_TRUE(viewer.CaughtUp()) << "the program did not handle the mouse moves";
+    const Image before = viewer.Screen();
     Xdotool(server, {"mousemove", "600", "384"});
     Xdotool(server, {"mousemove", "680", "384"});
     EXPECT_TRUE(WaitUntil([&] { return Changed(before, viewer.Screen()) > 500; }))
@@ -244,8 +265,13 @@ TEST(ControlsE2eTest, UnderOpenboxActivatingAnotherProgramEndsTheSaver) {
     server.StartWindowManager();
     Viewer viewer(server);
     ASSERT_TRUE(viewer.Shown()) << viewer.Program().Stderr();
-    // Let the tour see the viewer active first.
-    std::this_thread::sleep_for(500ms);
+    // The saver ends when the active window differs from the one a tick
+    // first stored, and a tick that reads none stores nothing: let a tick
+    // see the viewer active first. Once the viewer holds the keyboard, the
+    // tour moving the view by itself shows that ticks run.
+    ASSERT_TRUE(WaitUntil([&] { return viewer.SurfaceHasFocus(); }, 60s))
+        << "the viewer never held the keyboard";
+    ASSERT_TRUE(TourMoves(viewer)) << "no tick ran while the viewer held the keyboard";
     ASSERT_TRUE(viewer.Program().Running());
 
     Process other({std::string(QUINDRAL_HELPER_DIR) + "/titled_window", "Another program", "1"},
@@ -259,39 +285,8 @@ TEST(ControlsE2eTest, UnderOpenboxActivatingAnotherProgramEndsTheSaver) {
     // click would.
     Xdotool(server, {"windowactivate", std::to_string(*window)});
     Xdotool(server, {"windowfocus", std::to_string(*window)});
-    ASSERT_TRUE(viewer.Program().WaitExit(10s)) << "the saver kept running";
+    ASSERT_TRUE(viewer.Program().WaitExit(60s)) << "the saver kept running";
     EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
-}
-
-// True when some thread of the process is running or waiting to run.
-bool AnyThreadRunnable(pid_t pid) {
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream stat(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // The state follows the command's closing parenthesis.
-        const auto close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R') {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Waits until the program has worked through the input queued for it: then
-// it idles in the tour's wait, and its threads sleep nearly all the time.
-bool CaughtUp(pid_t pid) {
-    return WaitUntil(
-        [&] {
-            int runnable = 0;
-            for (int sample = 0; sample < 20; ++sample) {
-                runnable += AnyThreadRunnable(pid) ? 1 : 0;
-                std::this_thread::sleep_for(10ms);
-            }
-            return runnable <= 2;
-        },
-        120s, 0ms);
 }
 
 TEST(ControlsE2eTest, AStormOfInputLeavesTheProgramRunningWithFlatMemory) {
@@ -364,9 +359,8 @@ TEST(ControlsE2eTest, AStormOfInputLeavesTheProgramRunningWithFlatMemory) {
                     listBuilds += input->listBuilds;
                 }
             }
-            Xdotool(server, arguments, 60s);
-            ASSERT_TRUE(CaughtUp(viewer.Program().Pid()))
-                << "the program never worked through the storm";
+            ASSERT_TRUE(Xdotool(server, arguments));
+            ASSERT_TRUE(viewer.CaughtUp()) << "the program never worked through the storm";
             ASSERT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
         }
     };
@@ -377,10 +371,10 @@ TEST(ControlsE2eTest, AStormOfInputLeavesTheProgramRunningWithFlatMemory) {
 #else
     constexpr int kStormEvents = 10000;
 #endif
-    storm(1000);  // warms up what the program allocates once
+    ASSERT_NO_FATAL_FAILURE(storm(1000));  // warms up what the program allocates once
     const long before = viewer.ResidentKb();
     listBuilds = 0;
-    storm(kStormEvents);
+    ASSERT_NO_FATAL_FAILURE(storm(kStormEvents));
     const long after = viewer.ResidentKb();
     ASSERT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
     ASSERT_GT(before, 0);
@@ -401,7 +395,7 @@ TEST(ControlsE2eTest, AStormOfInputLeavesTheProgramRunningWithFlatMemory) {
 #endif
     // Still answering: F10 ends it in the usual way.
     viewer.Keys({"F10"});
-    ASSERT_TRUE(viewer.Program().WaitExit(20s));
+    ASSERT_TRUE(viewer.Program().WaitExit(60s)) << "F10 did not end the program";
     EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
 }
 

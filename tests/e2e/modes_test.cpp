@@ -71,21 +71,7 @@ private:
     bool mapped_ = false;
 };
 
-// The window that bears the program's caption, once it is on the screen.
-std::optional<Window> WaitForShownCaption(Display* display) {
-    std::optional<Window> found;
-    WaitUntil([&] {
-        for (Window window : testsupport::FindWindowsByTitle(display, WindowCaption)) {
-            auto geometry = testsupport::GetGeometry(display, window);
-            if (geometry && geometry->viewable) {
-                found = window;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
-}
+using testsupport::WaitForShownCaption;
 
 struct Attributes {
     int x = 0, y = 0;  // the outer corner, relative to the parent

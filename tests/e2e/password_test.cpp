@@ -23,6 +23,7 @@
 #include "tests/support/keymap.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -101,11 +102,8 @@ protected:
         return ready ? dialog : std::nullopt;
     }
 
-    void Xdotool(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "/usr/bin/xdotool");
-        Process xdotool(arguments, {{"DISPLAY", server_.DisplayName()}, {"LC_ALL", "C.UTF-8"}});
-        ASSERT_TRUE(xdotool.WaitExit(120s));
-        EXPECT_EQ(xdotool.ExitStatus(), 0) << xdotool.Stderr();
+    void Xdotool(const std::vector<std::string>& arguments) {
+        testsupport::Xdotool(server_, arguments);
     }
 
     void TypeBoth(const std::string& first, const std::string& second,

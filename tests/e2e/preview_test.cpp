@@ -27,9 +27,17 @@ using testsupport::Process;
 using testsupport::WaitUntil;
 using testsupport::XServer;
 
-// The host's window is gone: the watch sees it at its next 400 ms tick. The
-// margin covers a loaded machine and the sanitizer builds.
-constexpr auto kTickAndMargin = 400ms + 2600ms;
+// The watch of the host's window ticks every 400 ms. The plain build checks
+// that the end comes at the next tick, or at the first one counted from the
+// program's start, with margins for a loaded machine; the sanitizer build,
+// many times slower, checks only that the end comes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kNextTick = 60s;
+constexpr auto kStartAndFirstTick = 60s;
+#else
+constexpr auto kNextTick = 400ms + 4600ms;
+constexpr auto kStartAndFirstTick = 10s;
+#endif
 
 std::unique_ptr<Process> StartProgram(const XServer& server, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), QUINDRAL_BINARY);
@@ -270,7 +278,9 @@ TEST_P(HostGoneTest, TheProgramEndsAtTheNextTick) {
     ASSERT_NE(WaitForPanel(display, host.window), None) << program->Stderr();
 
     host.process->Signal(c.signal);
-    ASSERT_TRUE(program->WaitExit(kTickAndMargin)) << "the preview outlived its host's window";
+    ASSERT_TRUE(WaitUntil([&] { return !testsupport::GetGeometry(display, host.window); }, 60s))
+        << "the host's window stayed";
+    ASSERT_TRUE(program->WaitExit(kNextTick)) << "the preview outlived its host's window";
     EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
     EXPECT_FALSE(HasXError(program->Stderr())) << program->Stderr();
 }
@@ -292,7 +302,7 @@ TEST(HostGoneTest, AWindowDestroyedDuringTheStartEndsTheProgramQuietly) {
         Host host = StartHost(server, 160, 120, {"--destroy-after", std::to_string(delayMs)});
         ASSERT_NE(host.window, None) << host.process->Stderr();
         auto program = StartProgram(server, {"/P", std::to_string(host.window)});
-        ASSERT_TRUE(program->WaitExit(20s)) << "the preview did not end";
+        ASSERT_TRUE(program->WaitExit(60s)) << "the preview did not end";
         EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
         EXPECT_FALSE(HasXError(program->Stderr())) << program->Stderr();
     }
@@ -326,7 +336,7 @@ TEST(CloseRequestTest, TakesThePanelBackAndEndsAtTheNextTick) {
     ASSERT_EQ(event.type, ReparentNotify) << "the panel was destroyed in the host's window";
     EXPECT_EQ(event.xreparent.parent, forms.front());
 
-    ASSERT_TRUE(program->WaitExit(kTickAndMargin)) << "the program did not end";
+    ASSERT_TRUE(program->WaitExit(kNextTick)) << "the program did not end";
     EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
     EXPECT_FALSE(HasXError(program->Stderr())) << program->Stderr();
     EXPECT_TRUE(host.process->Running());
@@ -350,7 +360,7 @@ TEST(BadHandleTest, EndsAtTheFirstTickShowingNothing) {
          {std::vector<std::string>{"/P"}, {"/P", "abc"}, {"/P", std::to_string(gone.window)}}) {
         SCOPED_TRACE(arguments.back());
         auto program = StartProgram(server, arguments);
-        ASSERT_TRUE(program->WaitExit(5s)) << "the preview did not end";
+        ASSERT_TRUE(program->WaitExit(kStartAndFirstTick)) << "the preview did not end";
         EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
         EXPECT_FALSE(HasXError(program->Stderr())) << program->Stderr();
         EXPECT_EQ(watch.AllMaps(), 0) << "a window of the program was shown";
@@ -369,7 +379,7 @@ TEST(GuardWhilePreviewTest, SlashSEndsAtOnce) {
 
     RootMapWatch watch(display);
     auto viewer = StartProgram(server, {"/S"});
-    ASSERT_TRUE(viewer->WaitExit(20s)) << "the viewer started";
+    ASSERT_TRUE(viewer->WaitExit(60s)) << "the viewer started";
     EXPECT_EQ(viewer->ExitStatus(), 0) << viewer->Stderr();
     EXPECT_EQ(watch.ManagedMaps(), 0);
     EXPECT_EQ(testsupport::FindWindowsByTitle(display, WindowCaption).size(), 1u);

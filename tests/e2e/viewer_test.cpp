@@ -45,20 +45,7 @@ std::unique_ptr<Process> StartViewer(const XServer& server, const TempDir& runti
                                            {"XDG_RUNTIME_DIR", runtime.Path()}});
 }
 
-std::optional<Window> WaitForShownCaption(Display* display) {
-    std::optional<Window> found;
-    WaitUntil([&] {
-        for (Window window : testsupport::FindWindowsByTitle(display, WindowCaption)) {
-            auto geometry = testsupport::GetGeometry(display, window);
-            if (geometry && geometry->viewable) {
-                found = window;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
-}
+using testsupport::WaitForShownCaption;
 
 // A picture decoded by the program's own picture facility, for comparing.
 class Reference {

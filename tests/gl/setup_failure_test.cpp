@@ -16,7 +16,7 @@
 #include "renderer/gl_inicializace.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/probe.h"
-#include "tests/support/process.h"
+#include "tests/support/xdotool.h"
 #include "viewer/form1.h"
 
 namespace {
@@ -54,9 +54,7 @@ TEST_F(SetupFailureTest, EachBoxShowsItsTextsAndEndsWithANonZeroStatus) {
                 })) {
                 return;
             }
-            testsupport::Process key({"/usr/bin/xdotool", "key", "Return"},
-                                     {{"DISPLAY", Server().DisplayName()}});
-            answered = key.WaitExit(10s) && key.ExitStatus() == 0;
+            answered = testsupport::Xdotool(Server(), {"key", "Return"});
         });
         ::testing::internal::CaptureStderr();
         int status = 0;

@@ -124,8 +124,8 @@ protected:
         ASSERT_TRUE(RunUntil([&] {
             return form.Picture1.ScaleWidth() == 1024 && form.Picture1.ScaleHeight() == 768;
         })) << "the viewer was not sized to the screen";
-        // Let the first paint requests pass.
-        layertest::RunFor(std::chrono::milliseconds(100));
+        // The first paints pass before anything is counted.
+        layertest::Settle();
     }
 
     static void Reset() { gCalls = Calls{}; }
@@ -290,16 +290,17 @@ TEST_F(ControlsCallsTest, AnIdleTickAllocatesNothingAndMakesOneRequestAtMost) {
         << "X requests in " << kTicks << " ticks";
 
     // The same through the message loop, as the timer fires by itself.
+    const std::function<bool()> twentyTicks = [&] { return form.viewState.tourTicks >= 20; };
     form.viewState.tourTicks = 0;
     Reset();
     const unsigned long loopFirstRequest = XNextRequest(display);
     allocationcount::gAllocations = 0;
     allocationcount::gCountAllocations = true;
-    layertest::RunFor(std::chrono::milliseconds(500));
+    const bool fired = layertest::RunUntil(twentyTicks);
     allocationcount::gCountAllocations = false;
+    ASSERT_TRUE(fired) << "the tour's timer did not fire";
     const int ticks = form.viewState.tourTicks;
     const unsigned long loopRequests = XNextRequest(display) - loopFirstRequest;
-    ASSERT_GT(ticks, 10) << "the tour's timer did not fire";
     ASSERT_LT(ticks, 249) << "the measurement ran into the zoom pulse";
     EXPECT_EQ(allocationcount::gAllocations.load(), 0)
         << "allocations in " << ticks << " turns of the loop";

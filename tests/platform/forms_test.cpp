@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,28 @@ public:
     int resizes = 0;
 };
 
+// A pixel of a window and the colour it must show.
+struct Spot {
+    int x, y;
+    Rgb colour;
+};
+
+// Runs the loop until the window, `width` pixels wide, shows every spot's
+// colour to the probe, then checks each, so that a failure names the spots.
+void ExpectSpots(Display* probe, Window window, int width, const std::vector<Spot>& spots) {
+    testsupport::Image image;
+    RunUntil([&] {
+        image = testsupport::Capture(probe, window);
+        return image.width == width &&
+               std::all_of(spots.begin(), spots.end(),
+                           [&](const Spot& spot) { return image.At(spot.x, spot.y) == spot.colour; });
+    });
+    ASSERT_EQ(image.width, width);
+    for (const Spot& spot : spots) {
+        EXPECT_EQ(image.At(spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
+}
+
 using FormsTest = LayerTest;
 using FormsUnderOpenboxTest = LayerWithWindowManagerTest;
 
@@ -140,13 +164,14 @@ TEST_F(FormsTest, ShowRaisesResizeThenActivateOnABareServer) {
     BoxForm form;
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    RunFor(std::chrono::milliseconds(100));
+    RunFor(std::chrono::milliseconds(100));  // room for events that must not come
     std::vector<std::string> expected = {"Load", "Resize", "Activate"};
     EXPECT_EQ(form.events, expected);
     EXPECT_TRUE(form.Visible());
     EXPECT_EQ(form.ScaleWidth(), 300);
     EXPECT_EQ(form.ScaleHeight(), 200);
     // Activate gave the box the focus.
+    XSync(x11::display(), False);
     EXPECT_EQ(testsupport::FocusWindow(Probe()), form.Box.hWnd());
     Unload(form);
     std::vector<std::string> after = {"Load", "Resize", "Activate", "Unload", "Terminate"};
@@ -161,7 +186,7 @@ void ExpectFullScreen(testsupport::XServer& server, FullScreenForm& form) {
     EXPECT_EQ(form.Width(), 0);
     form.Move(0, 0, Screen::Width(), Screen::Height());
     form.Show();
-    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }, std::chrono::seconds(3)))
+    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }))
         << "focus " << testsupport::FocusWindow(server.Probe()) << " form " << form.hWnd()
         << " parent " << testsupport::ParentOf(server.Probe(), form.hWnd());
     ASSERT_TRUE(testsupport::WaitUntil([&] {
@@ -169,7 +194,12 @@ void ExpectFullScreen(testsupport::XServer& server, FullScreenForm& form) {
         return geometry && geometry->x == 0 && geometry->y == 0 && geometry->width == 1024 &&
                geometry->height == 768 && geometry->viewable;
     }));
-    RunFor(std::chrono::milliseconds(100));
+    // The layer has seen its new size and handed the focus to the box.
+    RunUntil([&] {
+        return form.ScaleWidth() == 1024 && form.ScaleHeight() == 768 &&
+               GetActiveWindow() == form.hWnd() &&
+               testsupport::FocusWindow(server.Probe()) == form.Box.hWnd();
+    });
     EXPECT_EQ(form.ScaleWidth(), 1024);
     EXPECT_EQ(form.ScaleHeight(), 768);
     EXPECT_EQ(GetActiveWindow(), form.hWnd());
@@ -200,8 +230,14 @@ TEST_F(FormsUnderOpenboxTest, AFixedCentredFormKeepsItsSizeAndPlaceInItsFrame) {
     ASSERT_TRUE(RunUntil([&] { return form.resizes > 0; }));
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return testsupport::ParentOf(Probe(), form.hWnd()) != DefaultRootWindow(Probe()); }));
-    RunFor(std::chrono::milliseconds(200));
-    auto geometry = testsupport::GetGeometry(Probe(), form.hWnd());
+    // openbox places the framed window.
+    std::optional<testsupport::Geometry> geometry;
+    RunUntil([&] {
+        geometry = testsupport::GetGeometry(Probe(), form.hWnd());
+        return geometry && geometry->width == 650 && geometry->height == 241 &&
+               std::abs(geometry->x - (1024 - 650) / 2) <= 1 &&
+               std::abs(geometry->y - (768 - 241) / 2) <= 1;
+    });
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->width, 650);
     EXPECT_EQ(geometry->height, 241);
@@ -223,26 +259,26 @@ TEST_F(FormsTest, PictureBoxesShowTheirPictureAtItsOwnSizeStackedInStoredOrder) 
                             .backColor = kRed});
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.resizes > 0; }));
-    RunFor(std::chrono::milliseconds(200));
-    testsupport::Image image = testsupport::Capture(Probe(), form.hWnd());
-    ASSERT_EQ(image.width, 650);
-
-    // A 649 x 241 box with a border: black frame, the picture from (1, 1), clipped.
-    EXPECT_EQ(image.At(0, 0), (Rgb{0, 0, 0}));
-    EXPECT_EQ(image.At(648, 120), (Rgb{0, 0, 0}));
-    EXPECT_EQ(image.At(300, 240), (Rgb{0, 0, 0}));
     const auto& rgb = help.Rgb();
     auto pictureAt = [&](int x, int y) {
         std::size_t offset = (static_cast<std::size_t>(y) * 650 + static_cast<std::size_t>(x)) * 3;
         return Rgb{rgb[offset], rgb[offset + 1], rgb[offset + 2]};
     };
-    for (auto [x, y] : {std::pair{0, 0}, {100, 50}, {646, 238}, {320, 200}}) {
-        EXPECT_EQ(image.At(x + 1, y + 1), pictureAt(x, y)) << x << "," << y;
-    }
-    // The red box is under Picture1 where they overlap, and shows beyond it.
-    EXPECT_EQ(image.At(630, 210), pictureAt(629, 209));
-    EXPECT_EQ(image.At(649, 210), (Rgb{255, 0, 0}));
-    EXPECT_EQ(image.At(649, 100), (Rgb{255, 255, 255}));
+    const std::vector<Spot> spots = {
+        // A 649 x 241 box with a border: black frame, the picture from (1, 1), clipped.
+        {0, 0, {0, 0, 0}},
+        {648, 120, {0, 0, 0}},
+        {300, 240, {0, 0, 0}},
+        {1, 1, pictureAt(0, 0)},
+        {101, 51, pictureAt(100, 50)},
+        {647, 239, pictureAt(646, 238)},
+        {321, 201, pictureAt(320, 200)},
+        // The red box is under Picture1 where they overlap, and shows beyond it.
+        {630, 210, pictureAt(629, 209)},
+        {649, 210, {255, 0, 0}},
+        {649, 100, {255, 255, 255}},
+    };
+    ExpectSpots(Probe(), form.hWnd(), 650, spots);
     Unload(form);
 }
 
@@ -259,21 +295,16 @@ TEST_F(FormsTest, APictureSmallerThanItsBoxLeavesTheBackgroundColour) {
                           .scaleMode = ScaleMode::Pixels});
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    RunFor(std::chrono::milliseconds(100));
-    testsupport::Image image = testsupport::Capture(Probe(), box.hWnd());
-    ASSERT_EQ(image.width, 100);
     const auto& rgb = icon.Rgb();
-    EXPECT_EQ(image.At(10, 20), (Rgb{rgb[(20 * 48 + 10) * 3], rgb[(20 * 48 + 10) * 3 + 1],
-                                     rgb[(20 * 48 + 10) * 3 + 2]}));
-    EXPECT_EQ(image.At(60, 10), (Rgb{255, 0, 0}));
-    EXPECT_EQ(image.At(10, 60), (Rgb{255, 0, 0}));
+    ExpectSpots(Probe(), box.hWnd(), 100,
+                {{10, 20,
+                  {rgb[(20 * 48 + 10) * 3], rgb[(20 * 48 + 10) * 3 + 1],
+                   rgb[(20 * 48 + 10) * 3 + 2]}},
+                 {60, 10, {255, 0, 0}},
+                 {10, 60, {255, 0, 0}}});
     // Growing the box grows the background, never repeating the picture.
     box.Move(0, 0, 200, 150);
-    RunFor(std::chrono::milliseconds(200));
-    image = testsupport::Capture(Probe(), box.hWnd());
-    ASSERT_EQ(image.width, 200);
-    EXPECT_EQ(image.At(60, 10), (Rgb{255, 0, 0}));
-    EXPECT_EQ(image.At(110, 120), (Rgb{255, 0, 0}));
+    ExpectSpots(Probe(), box.hWnd(), 200, {{60, 10, {255, 0, 0}}, {110, 120, {255, 0, 0}}});
     Unload(form);
 }
 
@@ -299,23 +330,33 @@ TEST_F(FormsTest, LabelsAreDrawnOnTheirContainer) {
                       .bold = true});
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    RunFor(std::chrono::milliseconds(200));
-    testsupport::Image image = testsupport::Capture(Probe(), panel.hWnd());
+    testsupport::Image image;
     int whiteLeft = 1000;
     int redPixels = 0;
     int redTop = 1000;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            Rgb c = image.At(x, y);
-            if (c.r > 200 && c.g > 200 && c.b > 200)
-                whiteLeft = std::min(whiteLeft, x);
-            if (c.r > 180 && c.g < 60 && c.b < 60) {
-                ++redPixels;
-                redTop = std::min(redTop, y);
+    auto measure = [&] {
+        image = testsupport::Capture(Probe(), panel.hWnd());
+        whiteLeft = 1000;
+        redPixels = 0;
+        redTop = 1000;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                Rgb c = image.At(x, y);
+                if (c.r > 200 && c.g > 200 && c.b > 200)
+                    whiteLeft = std::min(whiteLeft, x);
+                if (c.r > 180 && c.g < 60 && c.b < 60) {
+                    ++redPixels;
+                    redTop = std::min(redTop, y);
+                }
             }
         }
-    }
+    };
     // 480 twips = 32 pixels, 360 twips = 24 pixels at 96 DPI.
+    RunUntil([&] {
+        measure();
+        return whiteLeft >= 32 && whiteLeft <= 36 && redPixels > 20 && redTop >= 24 &&
+               redTop <= 32;
+    });
     EXPECT_GE(whiteLeft, 32);
     EXPECT_LE(whiteLeft, 36);
     EXPECT_GT(redPixels, 20);

@@ -2,13 +2,17 @@
 #include "tests/platform/layer_fixture.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/app.h"
 #include "platform/message_loop.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_windows.h"
 
 namespace layertest {
 
@@ -47,19 +51,33 @@ testsupport::XServer& StartLayer(const LayerOptions& options) {
 }
 
 bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    return platform::x11::RunUntil(condition, timeout);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        // Short turns, so that a condition on the server's side (a
+        // screenshot) is seen also when no event comes for the layer.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (platform::x11::RunUntil(condition, std::min(left, std::chrono::milliseconds(20)))) {
+            return true;
+        }
+        if (left.count() <= 0 || !platform::x11::AnyFormLoaded()) {
+            return false;
+        }
+    }
 }
 
 void RunFor(std::chrono::milliseconds duration) {
     platform::x11::RunFor(duration);
 }
 
-void Xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    testsupport::Process process(argv);
-    if (!process.WaitExit(std::chrono::seconds(10))) {
-        throw std::runtime_error("xdotool did not finish");
+void Settle() {
+    Display* display = platform::x11::display();
+    auto drained = [&] { return XEventsQueued(display, QueuedAlready) == 0; };
+    while (true) {
+        XSync(display, False);
+        if (drained() || !RunUntil(drained)) {
+            return;
+        }
     }
 }
 

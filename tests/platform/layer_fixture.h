@@ -42,12 +42,13 @@ testsupport::XServer& StartLayer(const LayerOptions& options = {});
 // Runs the layer's message loop until `condition` holds; false when it did
 // not within the timeout (or no form is loaded).
 bool RunUntil(const std::function<bool()>& condition,
-              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+              std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // Runs the layer's message loop for a while.
 void RunFor(std::chrono::milliseconds duration);
-
-// Runs xdotool with the given arguments on the test's server and waits for it.
-void Xdotool(const std::vector<std::string>& arguments);
+// Runs the layer's message loop until the server has nothing more for the
+// layer: every request so far has been handled, and every event that came
+// of it has been handed out (a paint that a map or a move asked for, say).
+void Settle();
 
 // Starts tests/helpers/titled_window; returns its window id once it exists.
 unsigned long StartTitledWindow(std::unique_ptr<testsupport::Process>& process,

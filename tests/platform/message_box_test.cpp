@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "platform/x11_connection.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -36,9 +38,9 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::Geometry;
 using testsupport::Image;
-using testsupport::Process;
 using testsupport::Rgb;
 using testsupport::TempDir;
+using testsupport::Xdotool;
 using testsupport::XServer;
 
 // A forked child of the test with its stderr in a file. The child's exit
@@ -48,8 +50,13 @@ public:
     Child(const TempDir& folder, const std::function<int()>& body)
         : errorPath_(folder.Path() + "/stderr") {
         std::fflush(nullptr);
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            // Ends with the test, also when the test crashes.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+                _exit(127);
+            }
             int fd = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 2);
             close(fd);
@@ -68,7 +75,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     // The exit status once the child has ended within the timeout.
-    std::optional<int> Wait(std::chrono::milliseconds timeout = 10s) {
+    std::optional<int> Wait(std::chrono::milliseconds timeout = 60s) {
         testsupport::WaitUntil(
             [&] {
                 int status = 0;
@@ -102,14 +109,6 @@ std::function<int()> ShowBox(std::string text, int style, std::string title) {
         }
         return platform::MsgBox(text, style, title);
     };
-}
-
-bool RunXdotool(const XServer& server, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "/usr/bin/xdotool");
-    Process xdotool(arguments, {{"DISPLAY", server.DisplayName()}});
-    bool done = xdotool.WaitExit(10s) && xdotool.ExitStatus() == 0;
-    EXPECT_TRUE(done) << "xdotool: " << xdotool.Stderr();
-    return done;
 }
 
 class MessageBoxTest : public ::testing::Test {
@@ -211,7 +210,7 @@ TEST_F(MessageBoxTest, ShowsTitleAndTextAndReturnsOnEnter) {
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
     EXPECT_EQ(testsupport::TextProperty(probe, box, "_NET_WM_NAME"), "Fatal Error In Quindral");
 
-    ASSERT_TRUE(RunXdotool(server_, {"key", "Return"}));
+    ASSERT_TRUE(Xdotool(server_, {"key", "Return"}));
     EXPECT_EQ(child.Wait(), platform::IDOK);
     EXPECT_EQ(child.Stderr(),
               "Fatal Error In Quindral: Fatal Error: Could not retrieve pixel format!\n");
@@ -226,21 +225,21 @@ TEST_F(MessageBoxTest, OtherKeysAndAClickAndACloseRequestAnswerIt) {
     const std::vector<Case> cases = {
         {"KP_Enter",
          [&](Window, const Image&) {
-             RunXdotool(server_, {"key", "KP_Enter"});
+             Xdotool(server_, {"key", "KP_Enter"});
          }},
         {"space",
          [&](Window, const Image&) {
-             RunXdotool(server_, {"key", "space"});
+             Xdotool(server_, {"key", "space"});
          }},
         {"Escape",
          [&](Window, const Image&) {
-             RunXdotool(server_, {"key", "Escape"});
+             Xdotool(server_, {"key", "Escape"});
          }},
         {"click on OK",
          [&](Window box, const Image& image) {
              auto area = ButtonArea(image);
              ASSERT_TRUE(area);
-             RunXdotool(server_, {"mousemove", "--window", std::to_string(box),
+             Xdotool(server_, {"mousemove", "--window", std::to_string(box),
                                   std::to_string(((*area)[0] + (*area)[2]) / 2),
                                   std::to_string(((*area)[1] + (*area)[3]) / 2), "click", "1"});
          }},
@@ -296,7 +295,7 @@ TEST_F(MessageBoxTest, ServesItsOwnWindowAlone) {
     message.xclient.data.l[0] = 4242;
     XSendEvent(probe, *other, False, NoEventMask, &message);
     XSync(probe, False);
-    ASSERT_TRUE(RunXdotool(server_, {"key", "Return"}));
+    ASSERT_TRUE(Xdotool(server_, {"key", "Return"}));
     EXPECT_EQ(child.Wait(), 0) << "the other window's event was lost";
 }
 
@@ -313,7 +312,7 @@ TEST_F(MessageBoxTest, WorksUnderAWindowManager) {
     EXPECT_LE(std::abs(geometry->x + geometry->width / 2 - 512), 8);
     EXPECT_LE(std::abs(geometry->y + geometry->height / 2 - 384), 30);
     WaitForDrawing(box);
-    ASSERT_TRUE(RunXdotool(server_, {"key", "Return"}));
+    ASSERT_TRUE(Xdotool(server_, {"key", "Return"}));
     EXPECT_EQ(child.Wait(), platform::IDOK);
 }
 
@@ -337,7 +336,7 @@ TEST_F(MessageBoxTest, VeryLongTextIsCappedOnScreen) {
         EXPECT_GE(geometry->y, 0);
         EXPECT_LE(geometry->x + geometry->width, 1024);
         EXPECT_LE(geometry->y + geometry->height, 768);
-        ASSERT_TRUE(RunXdotool(server_, {"key", "Return"}));
+        ASSERT_TRUE(Xdotool(server_, {"key", "Return"}));
         EXPECT_EQ(child.Wait(), platform::IDOK);
         EXPECT_EQ(child.Stderr(), title + ": " + texts[i] + "\n");
     }

@@ -12,6 +12,7 @@
 #include "platform/x11_connection.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"
+#include "tests/support/xdotool.h"
 
 namespace layertest {
 namespace {
@@ -129,13 +130,14 @@ TEST_F(MessagesTest, KeysArriveAsVirtualKeyCodesAtTheFocusedBox) {
     form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t) { codes.push_back(keyCode); };
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    RunFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(RunUntil([&] { return testsupport::FocusWindow(Probe()) == form.Box.hWnd(); }))
+        << "the box never held the keyboard";
 
     std::vector<std::string> arguments = {"key", "--delay", "5"};
     for (const auto& c : cases) {
         arguments.push_back(c.key);
     }
-    Xdotool(arguments);
+    testsupport::Xdotool(Server(), arguments);
     ASSERT_TRUE(RunUntil([&] { return codes.size() >= cases.size(); }));
     ASSERT_EQ(codes.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -152,8 +154,9 @@ TEST_F(MessagesTest, KeyDownReportsTheModifierKeys) {
     };
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    RunFor(std::chrono::milliseconds(100));
-    Xdotool({"key", "shift+Left", "ctrl+Up"});
+    ASSERT_TRUE(RunUntil([&] { return testsupport::FocusWindow(Probe()) == form.Box.hWnd(); }))
+        << "the box never held the keyboard";
+    testsupport::Xdotool(Server(), {"key", "shift+Left", "ctrl+Up"});
     ASSERT_TRUE(RunUntil([&] { return keys.size() >= 4; }));
     EXPECT_EQ(keys[1], std::make_pair(37, 1));
     EXPECT_EQ(keys[3], std::make_pair(38, 2));
@@ -183,10 +186,18 @@ TEST_F(MessagesTest, WheelTurnsBecomeWmMouseWheelAtTheFocusedBox) {
     XTranslateCoordinates(Probe(), form.hWnd(), DefaultRootWindow(Probe()), 250, 180, &x, &y,
                           &child);
     SetCursorPos(x, y);
-    RunFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(RunUntil([&] {
+        Window root = None, under = None;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned buttons = 0;
+        XQueryPointer(Probe(), DefaultRootWindow(Probe()), &root, &under, &rootX, &rootY,
+                      &windowX, &windowY, &buttons);
+        return rootX == x && rootY == y &&
+               testsupport::FocusWindow(Probe()) == form.Box.hWnd();
+    })) << "the pointer did not go over the form, or the box never held the keyboard";
     for (const auto& c : cases) {
         std::size_t before = recorder.Of(WM_MOUSEWHEEL).size();
-        Xdotool(c.xdotool);
+        testsupport::Xdotool(Server(), c.xdotool);
         ASSERT_TRUE(RunUntil([&] { return recorder.Of(WM_MOUSEWHEEL).size() > before; }))
             << c.xdotool[0] << " " << c.xdotool[1];
         Message m = recorder.Of(WM_MOUSEWHEEL).back();

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -28,10 +30,10 @@
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/keymap.h"
 #include "tests/support/probe.h"
+#include "tests/support/xdotool.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using testsupport::Image;
 
 // Both in UTF-8: Turkish and Czech letters, and a blank.
@@ -48,9 +50,9 @@ protected:
     void SetUp() override {
         LayerTest::SetUp();
         setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        // The layer learns of the new keyboard map from the server's notice
+        // of it, which comes before any key.
         ASSERT_TRUE(testsupport::AddKeysFor(Probe(), kNonAsciiPassword));
-        // The layer sees the new keyboard map before the first key comes.
-        layertest::RunFor(100ms);
     }
     void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
@@ -93,26 +95,30 @@ protected:
         EXPECT_TRUE(found) << "no dialog titled " << title << " took the keyboard";
     }
 
-    void Type(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "/usr/bin/xdotool");
-        testsupport::Process xdotool(arguments,
-                                     {{"DISPLAY", Server().DisplayName()}, {"LC_ALL", "C.UTF-8"}});
-        EXPECT_TRUE(xdotool.WaitExit(60s));
-        EXPECT_EQ(xdotool.ExitStatus(), 0) << xdotool.Stderr();
+    // Real keys for the dialog.
+    void Type(const std::vector<std::string>& arguments) {
+        testsupport::Xdotool(Server(), arguments);
     }
 
-    // The dialog's picture once it stops changing.
-    Image SettledCapture(Window dialog) {
-        Image last = testsupport::Capture(Probe(), dialog);
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(100ms);
-            Image now = testsupport::Capture(Probe(), dialog);
-            if (now.rgb == last.rgb) {
-                return now;
+    // The dialog's picture once it has handled everything typed so far. The
+    // dialog takes the keyboard whenever it is mapped: unmapped and mapped
+    // again from here, it holds the keyboard again once it has handled what
+    // came before, and then draws itself anew on its plain background.
+    Image HandledCapture(Window dialog) {
+        XUnmapWindow(Probe(), dialog);
+        XMapWindow(Probe(), dialog);
+        XSync(Probe(), False);
+        Image image;
+        const bool drawn = testsupport::WaitUntil([&] {
+            if (testsupport::FocusWindow(Probe()) != dialog) {
+                return false;
             }
-            last = now;
-        }
-        return last;
+            image = testsupport::Capture(Probe(), dialog);
+            return std::any_of(image.rgb.begin(), image.rgb.end(),
+                               [&](std::uint8_t value) { return value != image.rgb.front(); });
+        });
+        EXPECT_TRUE(drawn) << "the dialog did not take the keyboard back and draw itself";
+        return image;
     }
 
     platform::BOOL Verify(const std::string& typed) {
@@ -191,13 +197,13 @@ TEST_F(PasswordProviderTest, FieldsShowBulletsNeverTheText) {
     WithUser(
         std::string(platform::kVerifyPasswordTitle), [&] { platform::VerifyScreenSavePwd(0); },
         [&](Window dialog) {
-            empty = SettledCapture(dialog);
+            empty = HandledCapture(dialog);
             Type({"type", "WWWWMM"});
-            wide = SettledCapture(dialog);
+            wide = HandledCapture(dialog);
             Type({"key", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
                   "BackSpace"});
             Type({"type", "il.|'i"});
-            narrow = SettledCapture(dialog);
+            narrow = HandledCapture(dialog);
             Type({"key", "Escape"});
         });
     ASSERT_GT(empty.width, 0);

@@ -11,6 +11,7 @@
 #include "platform/x11_connection.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"
+#include "tests/support/xdotool.h"
 
 namespace layertest {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(WindowServicesUnderOpenboxTest, ActiveWindowFollowsTheFocusBetweenProgram
 
     std::unique_ptr<testsupport::Process> other;
     unsigned long otherId = StartTitledWindow(other, "Other Program", true);
-    Xdotool({"windowactivate", "--sync", std::to_string(otherId)});
+    testsupport::Xdotool(Server(), {"windowactivate", "--sync", std::to_string(otherId)});
     ASSERT_TRUE(RunUntil([&] { return GetActiveWindow() == 0; }));
     // Another program's window is not one of ours: no Deactivate.
     EXPECT_FALSE(form.Has("Deactivate"));

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/window_caption.h"
+#include "tests/support/xserver.h"
+
 namespace testsupport {
 
 namespace {
@@ -115,6 +118,21 @@ std::optional<Window> FindWindowByTitle(Display* display, const std::string& tit
         return std::nullopt;
     }
     return found.front();
+}
+
+std::optional<Window> WaitForShownCaption(Display* display) {
+    std::optional<Window> found;
+    WaitUntil([&] {
+        for (Window window : FindWindowsByTitle(display, WindowCaption)) {
+            auto geometry = GetGeometry(display, window);
+            if (geometry && geometry->viewable) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
 }
 
 std::optional<Geometry> GetGeometry(Display* display, Window window) {

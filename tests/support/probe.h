@@ -37,6 +37,10 @@ Image Capture(Display* display, Window window = None);
 std::vector<Window> FindWindowsByTitle(Display* display, const std::string& title);
 std::optional<Window> FindWindowByTitle(Display* display, const std::string& title);
 
+// The window that bears the program's caption, once it is on the screen
+// (viewable); nullopt when none is within the wait of WaitUntil.
+std::optional<Window> WaitForShownCaption(Display* display);
+
 struct Geometry {
     int x = 0, y = 0;  // relative to the root
     int width = 0, height = 0;

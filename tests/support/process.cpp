@@ -3,10 +3,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -82,20 +83,62 @@ Process::Process(std::vector<std::string> argv, std::map<std::string, std::strin
     }
     args.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, so that Kill also reaches what it starts.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    int error = posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
+    // Everything the child needs is made before the fork: between fork and
+    // exec a child of a threaded program may only make plain system calls.
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = open(outPath_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int errors = open(errPath_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // The child writes its errno here when exec fails; exec closes it.
+    int report[2] = {-1, -1};
+    if (input < 0 || output < 0 || errors < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        for (int fd : {input, output, errors}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        throw std::runtime_error("cannot prepare the start of " + argv[0]);
+    }
+    char* const* const childArgs = args.data();
+    char* const* const childEnv = envp.data();
+    const pid_t parent = getpid();
+    pid_t child = fork();
+    if (child == 0) {
+        // Its own process group, so that Kill also reaches what it starts.
+        setpgid(0, 0);
+        // Ends with the test, even when the test is killed or aborts. The
+        // signal comes when the thread that forked ends; a test that has
+        // already gone before this call is caught by the parent check.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(127);
+        }
+        dup2(input, 0);
+        dup2(output, 1);
+        dup2(errors, 2);
+        execve(childArgs[0], childArgs, childEnv);
+        const int error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    const int forkError = errno;
+    close(report[1]);
+    for (int fd : {input, output, errors}) {
+        close(fd);
+    }
+    if (child < 0) {
+        close(report[0]);
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(forkError));
+    }
+    pid_ = child;
+    // Waits for the exec: afterwards the child is in its own group and runs
+    // the program, or it has said why it could not.
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        Kill();
         throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
     }
 }

@@ -1,5 +1,8 @@
 // A child process started by a test, with its output captured to files.
-// The destructor kills it if it still runs.
+// The destructor kills it and its process group if it still runs, and the
+// child is killed when the thread that started it ends, also when the test
+// crashes or is killed: start the children that outlive one step of a test
+// (servers, the program) from the test's main thread.
 #pragma once
 
 #include <sys/types.h>

@@ -18,7 +18,7 @@ namespace {
 // Reads the display number that Xvfb writes to -displayfd.
 std::string ReadDisplayNumber(int fd) {
     std::string text;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd entry{fd, POLLIN, 0};
         if (poll(&entry, 1, 100) > 0) {
@@ -67,7 +67,7 @@ XServer::XServer(int width, int height, std::vector<std::string> extra)
     if (pipe(pipeEnds) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    // The write end must survive into Xvfb; posix_spawn keeps descriptors
+    // The write end must survive into Xvfb: a child keeps the descriptors
     // that are not close-on-exec.
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
     std::vector<std::string> argv = {
@@ -99,6 +99,10 @@ XServer::~XServer() {
     if (probe_ != nullptr) {
         XCloseDisplay(probe_);
     }
+    // SIGTERM lets Xvfb remove its socket before it goes; the destructor
+    // kills it if it has not.
+    server_->Signal(SIGTERM);
+    server_->WaitExit(std::chrono::seconds(5));
     server_.reset();
 }
 
@@ -109,13 +113,14 @@ void XServer::StartWindowManager() {
     windowManager_ =
         std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                   std::map<std::string, std::string>{{"DISPLAY", name_}});
-    if (!WaitUntil([&] { return WindowManagerRunning(probe_); })) {
+    if (!WaitUntil([&] { return WindowManagerRunning(probe_); }, std::chrono::seconds(60))) {
         throw std::runtime_error("openbox did not start: " + windowManager_->Stderr());
     }
     // Even then a map request may still be lost while openbox finishes its
     // start-up: ready once it frames a window of ours.
     bool framed = false;
-    for (int attempt = 0; attempt < 20 && !framed; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!framed && std::chrono::steady_clock::now() < deadline) {
         Window window = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 0, 0, 1, 1, 0, 0, 0);
         XMapWindow(probe_, window);
         XSync(probe_, False);
@@ -132,7 +137,7 @@ void XServer::StartWindowManager() {
                 }
                 return parent != root;
             },
-            std::chrono::milliseconds(500), std::chrono::milliseconds(10));
+            std::chrono::seconds(1), std::chrono::milliseconds(10));
         XDestroyWindow(probe_, window);
         XSync(probe_, False);
     }

@@ -50,8 +50,10 @@ private:
 };
 
 // Polls `condition` until it holds or `timeout` passes; true when it held.
+// The default wait is long enough for a loaded machine and the sanitizer
+// build; a condition that holds ends it at once.
 bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10),
+               std::chrono::milliseconds timeout = std::chrono::seconds(30),
                std::chrono::milliseconds step = std::chrono::milliseconds(20));
 
 }  // namespace testsupport
