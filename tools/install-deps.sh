@@ -11,7 +11,7 @@ packages=(
     libxft-dev libfontconfig-dev libcrypt-dev fonts-liberation fonts-dejavu-core
     libgtest-dev
     # Tests: a private X server, a window manager, input and Mesa's software OpenGL
-    xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri libxfixes-dev
+    xvfb xauth xdotool openbox x11-utils x11-xkb-utils libgl1-mesa-dri libxfixes-dev
     # Fuzzing (libFuzzer comes with clang's runtime)
     clang libclang-rt-14-dev
 )

@@ -124,24 +124,15 @@ TEST_F(MessagesTest, KeysArriveAsVirtualKeyCodesAtTheFocusedBox) {
         {"0", '0'},       {"9", '9'},        {"Return", 13}, {"space", 32}, {"Tab", 9},
         {"BackSpace", 8}, {"Delete", 46},    {"Insert", 45},
     };
-    BoxForm form;
-    std::vector<int> codes;
-    form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t) { codes.push_back(keyCode); };
-    form.Show();
-    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    RunFor(std::chrono::milliseconds(100));
-
-    std::vector<std::string> arguments = {"key", "--delay", "5"};
+    std::vector<std::string> keys;
     for (const auto& c : cases) {
-        arguments.push_back(c.key);
+        keys.push_back(c.key);
     }
-    Xdotool(arguments);
-    ASSERT_TRUE(RunUntil([&] { return codes.size() >= cases.size(); }));
+    std::vector<int> codes = KeyDownCodesOf(keys);
     ASSERT_EQ(codes.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(codes[i], cases[i].code) << cases[i].key;
     }
-    Unload(form);
 }
 
 TEST_F(MessagesTest, KeyDownReportsTheModifierKeys) {

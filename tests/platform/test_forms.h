@@ -8,6 +8,7 @@
 
 #include "platform/forms.h"
 #include "platform/window_services.h"
+#include "tests/platform/layer_fixture.h"
 
 namespace layertest {
 
@@ -71,6 +72,27 @@ public:
 
     platform::PictureBox Box;
 };
+
+// Shows a BoxForm, presses `keys` (xdotool key names or key codes) one by
+// one and returns the codes that reached the box's KeyDown event, in order.
+inline std::vector<int> KeyDownCodesOf(const std::vector<std::string>& keys) {
+    BoxForm form;
+    std::vector<int> codes;
+    form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t) { codes.push_back(keyCode); };
+    form.Show();
+    if (!RunUntil([&] { return form.Has("Activate"); })) {
+        ADD_FAILURE() << "the form never became active";
+    }
+    RunFor(std::chrono::milliseconds(100));
+    std::vector<std::string> arguments = {"key", "--delay", "5"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    Xdotool(arguments);
+    RunUntil([&] { return codes.size() >= keys.size(); });
+    // A key that came twice would show here.
+    RunFor(std::chrono::milliseconds(100));
+    platform::Unload(form);
+    return codes;
+}
 
 struct Message {
     platform::HWND hwnd;
