@@ -109,6 +109,30 @@ void OnMotion(WindowState& state, XMotionEvent& event) {
     Deliver(state, WM_MOUSEMOVE, KeyStateOf(event.state), PackPoint(event.x, event.y));
 }
 
+// Motion events that follow one another in the queue make one mouse move
+// with the latest position, as a mouse-move message is made from the
+// pointer's position when the program asks for its next message: a burst of
+// motion costs one step, and keys never wait behind a backlog of moves. The
+// pointer is in one place, so the move goes to the window that the latest
+// event names, also when the burst crossed windows. Only the events queued
+// now are looked at, and any other event ends the run, so nothing changes
+// order. Leaves the latest in `event`; returns how many it took from the
+// queue.
+int TakeFollowingMotions(Display* d, XEvent& event) {
+    const int queued = XEventsQueued(d, QueuedAfterReading);
+    int taken = 0;
+    while (taken < queued) {
+        XEvent next;
+        XPeekEvent(d, &next);
+        if (next.type != MotionNotify) {
+            break;
+        }
+        XNextEvent(d, &event);
+        ++taken;
+    }
+    return taken;
+}
+
 void OnClientMessage(WindowState& state, XClientMessageEvent& event) {
     if (event.message_type == atom("WM_PROTOCOLS") && event.format == 32 &&
         static_cast<Atom>(event.data.l[0]) == atom("WM_DELETE_WINDOW")) {
@@ -225,6 +249,9 @@ void DispatchPendingEvents() {
     for (int i = 0; i < count && XPending(d) > 0; ++i) {
         XEvent event;
         XNextEvent(d, &event);
+        if (event.type == MotionNotify) {
+            i += TakeFollowingMotions(d, event);
+        }
         HandleEvent(event);
     }
     std::vector<Window> paints;
