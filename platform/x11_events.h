@@ -13,7 +13,4 @@ void DispatchPendingEvents();
 // Turns one X event into the message of the window it concerns.
 void HandleEvent(XEvent& event);
 
-// The virtual-key code of a key symbol; 0 for a key the program does not know.
-int VirtualKeyOf(unsigned long keysym);
-
 }  // namespace platform::x11

@@ -12,7 +12,7 @@ packages=(
     libxft-dev libfontconfig-dev libcrypt-dev fonts-liberation fonts-dejavu-core
     libgtest-dev
     # Tests: a private X server, a window manager, input and Mesa's software OpenGL
-    xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri libxfixes-dev
+    xvfb xauth xdotool openbox x11-utils x11-xkb-utils libgl1-mesa-dri libxfixes-dev
 )
 
 # Fuzzing, only with --fuzz (libFuzzer comes with clang's runtime)

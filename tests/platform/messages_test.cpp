@@ -125,25 +125,15 @@ TEST_F(MessagesTest, KeysArriveAsVirtualKeyCodesAtTheFocusedBox) {
         {"0", '0'},       {"9", '9'},        {"Return", 13}, {"space", 32}, {"Tab", 9},
         {"BackSpace", 8}, {"Delete", 46},    {"Insert", 45},
     };
-    BoxForm form;
-    std::vector<int> codes;
-    form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t) { codes.push_back(keyCode); };
-    form.Show();
-    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    ASSERT_TRUE(RunUntil([&] { return testsupport::FocusWindow(Probe()) == form.Box.hWnd(); }))
-        << "the box never held the keyboard";
-
-    std::vector<std::string> arguments = {"key", "--delay", "5"};
+    std::vector<std::string> keys;
     for (const auto& c : cases) {
-        arguments.push_back(c.key);
+        keys.push_back(c.key);
     }
-    testsupport::Xdotool(Server(), arguments);
-    ASSERT_TRUE(RunUntil([&] { return codes.size() >= cases.size(); }));
+    std::vector<int> codes = KeyDownCodesOf(Server(), keys);
     ASSERT_EQ(codes.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(codes[i], cases[i].code) << cases[i].key;
     }
-    Unload(form);
 }
 
 TEST_F(MessagesTest, KeyDownReportsTheModifierKeys) {
@@ -243,6 +233,64 @@ TEST_F(MessagesTest, MouseMovesReportPositionsInTheBoxScale) {
         EXPECT_EQ(point.y, y);
         Unload(form);
     }
+}
+
+TEST_F(MessagesTest, QueuedMouseMovesBecomeOneWithTheLatestPositionAndKeysKeepTheirPlace) {
+    // The box at (10, 10) of the form, and a box inside it at (100, 20).
+    BoxForm form;
+    PictureBox inner(form.Box, {.left = 100,
+                                .top = 20,
+                                .width = 60,
+                                .height = 60,
+                                .border = false,
+                                .scaleMode = ScaleMode::Pixels});
+    std::vector<std::string> seen;
+    auto recordMoves = [&](PictureBox& box, const std::string& name) {
+        box.MouseMove = [&seen, name](std::int16_t, std::int16_t, float x, float y) {
+            seen.push_back(name + " " + std::to_string(static_cast<int>(x)) + "," +
+                           std::to_string(static_cast<int>(y)));
+        };
+    };
+    recordMoves(form.Box, "box");
+    recordMoves(inner, "inner");
+    form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t) {
+        seen.push_back("key " + std::to_string(keyCode));
+    };
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
+    // The outer box's top-left corner on the screen.
+    int left = 0;
+    int top = 0;
+    Window child = None;
+    XTranslateCoordinates(Probe(), form.Box.hWnd(), DefaultRootWindow(Probe()), 0, 0, &left, &top,
+                          &child);
+    SetCursorPos(left + 5, top + 5);
+    ASSERT_TRUE(RunUntil([&] { return !seen.empty(); }));
+    RunFor(std::chrono::milliseconds(100));
+    seen.clear();
+
+    // Forty moves to and fro between the two boxes, a key, forty moves more:
+    // all queued before the loop looks.
+    std::vector<std::string> arguments;
+    auto moveTo = [&](int x, int y) {
+        arguments.insert(arguments.end(), {"mousemove", std::to_string(left + x),
+                                           std::to_string(top + y)});
+    };
+    for (int i = 0; i < 40; ++i) {
+        i % 2 == 0 ? moveTo(10 + i, 100 + i) : moveTo(110 + i, 30 + i);
+    }
+    arguments.insert(arguments.end(), {"key", "a"});
+    for (int i = 0; i < 40; ++i) {
+        i % 2 == 0 ? moveTo(120 + i, 30 + i) : moveTo(20 + i, 110 + i);
+    }
+    Xdotool(arguments);
+    XSync(x11::display(), False);
+    RunUntil([&] { return seen.size() >= 3; });
+    RunFor(std::chrono::milliseconds(200));
+    // The last move of each burst, in the box it ended in: (149, 69) of the
+    // outer box is (49, 49) of the inner one.
+    EXPECT_EQ(seen, (std::vector<std::string>{"inner 49,49", "key 65", "box 59,149"}));
+    Unload(form);
 }
 
 TEST_F(MessagesTest, ABurstOfExposuresGivesOnePaint) {

@@ -8,6 +8,9 @@
 
 #include "platform/forms.h"
 #include "platform/window_services.h"
+#include "tests/platform/layer_fixture.h"
+#include "tests/support/probe.h"
+#include "tests/support/xdotool.h"
 
 namespace layertest {
 
@@ -71,6 +74,34 @@ public:
 
     platform::PictureBox Box;
 };
+
+// Shows a BoxForm, presses `keys` (xdotool key names or key codes) one by
+// one and returns the codes that reached the box's KeyDown event, in order.
+// A last F12 marks the end, so that a key that came twice shows too.
+inline std::vector<int> KeyDownCodesOf(testsupport::XServer& server,
+                                       const std::vector<std::string>& keys) {
+    constexpr int kMarker = 123;  // F12
+    BoxForm form;
+    std::vector<int> codes;
+    form.Box.KeyDown = [&](std::int16_t& keyCode, std::int16_t) { codes.push_back(keyCode); };
+    form.Show();
+    if (!RunUntil([&] { return form.Has("Activate"); }) ||
+        !RunUntil([&] { return testsupport::FocusWindow(server.Probe()) == form.Box.hWnd(); })) {
+        ADD_FAILURE() << "the box never held the keyboard";
+    }
+    std::vector<std::string> arguments = {"key", "--delay", "5"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    arguments.push_back("F12");
+    testsupport::Xdotool(server, arguments);
+    if (!RunUntil([&] { return !codes.empty() && codes.back() == kMarker; },
+                  std::chrono::seconds(30))) {
+        ADD_FAILURE() << "the closing F12 never reached the box";
+    } else {
+        codes.pop_back();
+    }
+    platform::Unload(form);
+    return codes;
+}
 
 struct Message {
     platform::HWND hwnd;
