@@ -8,6 +8,7 @@
 //   baseline                      draws until it is ended (start-up runs)
 //   baseline --frames N --out F   after warm-up, times N frames and writes
 //                                 "frame <wall ns> <cpu ns>" lines to F
+//            [--x-writes W]       and "frame <frames> <X flushes>" to W
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -27,6 +28,7 @@
 
 #include "assets/embedded.h"
 #include "bench/bench_clock.h"
+#include "bench/x_writes.h"
 #include "renderer/sphere_geometry.h"
 
 namespace {
@@ -189,11 +191,14 @@ void Frame(Display* display, Window window) {
 int main(int argc, char** argv) {
     int frames = 0;
     std::string out;
+    std::string xWritesOut;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0) {
             frames = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--out") == 0) {
             out = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--x-writes") == 0) {
+            xWritesOut = argv[i + 1];
         }
     }
 
@@ -254,10 +259,15 @@ int main(int argc, char** argv) {
     }
     std::vector<bench::FrameTime> times;
     times.reserve(static_cast<std::size_t>(frames));
+    const bool counting = bench::StartCountingXWrites();
     for (int i = 0; i < frames; ++i) {
         times.push_back(bench::TimeFrame([&] { Frame(display, window); }));
     }
-    const bool written = bench::WriteFrameTimes(out, "frame", times, /*append=*/false);
+    const long long xWrites = bench::XWrites();
+    bool written = bench::WriteFrameTimes(out, "frame", times, /*append=*/false);
+    if (!xWritesOut.empty()) {
+        written = counting && bench::WriteXWrites(xWritesOut, "frame", frames, xWrites) && written;
+    }
     glXMakeContextCurrent(display, None, None, nullptr);
     glXDestroyContext(display, context);
     XDestroyWindow(display, window);

@@ -10,9 +10,11 @@
 //
 // The CPU time is the whole process's (all threads, so the rasteriser's
 // worker threads and the loop's own waiting count), divided by the ticks.
+// The X flushes are those of the process's X connection (bench/x_writes.h).
 //
 //   tour_bench --seconds S --out F   writes "<stretch> <ticks> <wall ns> <cpu ns>"
 //                                    lines to F
+//              [--x-writes W]        and "<stretch> <ticks> <X flushes>" to W
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/x_writes.h"
 #include "common/product.h"
 #include "platform/app.h"
 #include "platform/message_loop.h"
@@ -43,6 +46,7 @@ struct Stretch {
     int ticks = 0;
     std::int64_t wallNs = 0;
     std::int64_t cpuNs = 0;
+    long long xWrites = 0;
 };
 
 // Runs the message loop until `done` holds or `timeout` has passed, and
@@ -53,9 +57,11 @@ bool Measure(Stretch& stretch, Done&& done, milliseconds timeout) {
     const int first = view.tourTicks;
     const std::int64_t wall = bench::ClockNs(CLOCK_MONOTONIC);
     const std::int64_t cpu = bench::ClockNs(CLOCK_PROCESS_CPUTIME_ID);
+    const long long writes = bench::XWrites();
     const bool reached = platform::x11::RunUntil(done, timeout);
     stretch.wallNs = bench::ClockNs(CLOCK_MONOTONIC) - wall;
     stretch.cpuNs = bench::ClockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    stretch.xWrites = bench::XWrites() - writes;
     stretch.ticks = view.tourTicks - first;
     return reached && stretch.ticks > 0;
 }
@@ -65,11 +71,14 @@ bool Measure(Stretch& stretch, Done&& done, milliseconds timeout) {
 int main(int argc, char** argv) {
     int seconds = 5;
     std::string out;
+    std::string xWritesOut;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--out") == 0) {
             out = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--x-writes") == 0) {
+            xWritesOut = argv[i + 1];
         }
     }
     if (seconds <= 0 || out.empty()) {
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
         platform::End(1);
     }
     platform::x11::RunFor(milliseconds(100));
+    const bool counting = bench::StartCountingXWrites();
 
     ViewState& view = form.viewState;
     Stretch idle;
@@ -132,10 +142,16 @@ int main(int argc, char** argv) {
         std::perror(out.c_str());
         platform::End(1);
     }
+    bool written = true;
     for (const auto& [label, stretch] :
          {std::pair<const char*, const Stretch&>{"idle", idle}, {"zoom", zoom}, {"pan", pan}}) {
         std::fprintf(file, "%s %d %lld %lld\n", label, stretch.ticks,
                      static_cast<long long>(stretch.wallNs), static_cast<long long>(stretch.cpuNs));
+        if (!xWritesOut.empty()) {
+            written = counting &&
+                      bench::WriteXWrites(xWritesOut, label, stretch.ticks, stretch.xWrites) &&
+                      written;
+        }
     }
-    platform::End(std::fclose(file) == 0 ? 0 : 1);
+    platform::End(std::fclose(file) == 0 && written ? 0 : 1);
 }
