@@ -8,6 +8,7 @@
 //   baseline                      draws until it is ended (start-up runs)
 //   baseline --frames N --out F   after warm-up, times N frames and writes
 //                                 "frame <wall ns> <cpu ns>" lines to F
+//            [--x-writes W]       and "frame <frames> <X flushes>" to W
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -24,6 +25,7 @@
 
 #include "assets/embedded.h"
 #include "bench/bench_clock.h"
+#include "bench/x_writes.h"
 #include "renderer/sphere_geometry.h"
 
 namespace {
@@ -237,8 +239,18 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    // The flushes are counted over the warm-up frames too: every frame of
+    // the baseline makes the same requests.
+    const bool counting = bench::StartCountingXWrites();
     const auto times = bench::TimeFrames(arguments.count, [&] { Frame(display, window); });
-    const bool written = bench::WriteFrameTimes(arguments.out, "frame", times, /*append=*/false);
+    const long long xWrites = bench::XWrites();
+    bool written = bench::WriteFrameTimes(arguments.out, "frame", times, /*append=*/false);
+    if (!arguments.xWritesOut.empty()) {
+        written = counting &&
+                  bench::WriteXWrites(arguments.xWritesOut, "frame",
+                                      arguments.count + bench::kWarmUpFrames, xWrites) &&
+                  written;
+    }
     glXMakeContextCurrent(display, None, None, nullptr);
     glXDestroyContext(display, context);
     XDestroyWindow(display, window);

@@ -56,15 +56,18 @@ std::vector<Elapsed> TimeFrames(int frames, Draw&& draw) {
 struct Arguments {
     int count;
     std::string out;
+    std::string xWritesOut;  // --x-writes: where X flush counts go, if anywhere
 };
 
 inline Arguments ReadArguments(int argc, char** argv, const char* countFlag, int count) {
-    Arguments arguments{count, {}};
+    Arguments arguments{count, {}, {}};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], countFlag) == 0) {
             arguments.count = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--out") == 0) {
             arguments.out = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--x-writes") == 0) {
+            arguments.xWritesOut = argv[i + 1];
         }
     }
     return arguments;

@@ -7,7 +7,8 @@
 // runner reads the peak resident memory a second later and ends the process.
 // Frames: the baseline times its own loop; redraw_bench times the program's
 // quick and full redraws. Tour: tour_bench times the tour's ticks in the
-// program's message loop.
+// program's message loop. X flushes: the baseline and tour_bench count the
+// writes on their X connection's socket over their timed frames and ticks.
 //
 //   run_bench [--runs N] [--frames N] [--rounds N] [--tour-seconds N] [--keep]
 //
@@ -596,6 +597,28 @@ std::map<std::string, TourStretch> ReadTour(const std::vector<std::string>& path
     return stretches;
 }
 
+// ------------------------------------------------------------- X flushes
+
+// The X flushes per frame of one label, pooled over the files that
+// --x-writes wrote ("<label> <frames> <flushes>").
+double XWritesPerFrame(const std::vector<std::string>& paths, const std::string& label) {
+    long long frames = 0;
+    long long writes = 0;
+    for (const std::string& path : paths) {
+        std::ifstream in(path);
+        std::string name;
+        long long count = 0;
+        long long flushes = 0;
+        while (in >> name >> count >> flushes) {
+            if (name == label) {
+                frames += count;
+                writes += flushes;
+            }
+        }
+    }
+    return frames > 0 ? static_cast<double>(writes) / static_cast<double>(frames) : NAN;
+}
+
 // ------------------------------------------------------------------ table
 
 std::string Cell(double value, int decimals) {
@@ -701,6 +724,8 @@ int main(int argc, char** argv) {
     FrameStats quick;
     FrameStats full;
     std::map<std::string, TourStretch> tour;
+    std::vector<std::string> baselineXWrites;
+    std::vector<std::string> tourXWrites;
     std::string renderer;
     {
         Xvfb xvfb((setup.work / "xvfb.txt").string());
@@ -739,9 +764,12 @@ int main(int argc, char** argv) {
                 const std::string suffix = "-" + std::to_string(round);
                 if ((turn == 0) == (round % 2 == 1)) {
                     const std::string out = (setup.work / ("baseline-frames" + suffix + ".txt"));
-                    if (RunFrames(setup, baselineCommand, "baseline-frames" + suffix, frames,
-                                  out)) {
+                    const std::string xWrites =
+                        (setup.work / ("baseline-x-writes" + suffix + ".txt"));
+                    if (RunFrames(setup, {baseline, "--x-writes", xWrites},
+                                  "baseline-frames" + suffix, frames, out)) {
                         baselineOuts.push_back(out);
+                        baselineXWrites.push_back(xWrites);
                         renderer = FirstLineWith(
                             (setup.work / ("baseline-frames" + suffix) / "output.txt").string(),
                             "renderer: ");
@@ -768,9 +796,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run_bench: tour, round %d of %d\n", round, rounds);
             const std::string name = "tour-" + std::to_string(round);
             const std::string out = (setup.work / (name + ".txt"));
-            if (RunTimed(setup, {tourBench, "--seconds", std::to_string(tourSeconds), "--out", out},
+            const std::string xWrites = (setup.work / (name + "-x-writes.txt"));
+            if (RunTimed(setup,
+                         {tourBench, "--seconds", std::to_string(tourSeconds), "--out", out,
+                          "--x-writes", xWrites},
                          name)) {
                 tourOuts.push_back(out);
+                tourXWrites.push_back(xWrites);
             } else {
                 ++failures;
             }
@@ -845,6 +877,11 @@ int main(int argc, char** argv) {
         {"tour: zoom pulse rate (full redraws per second)", zoom.TicksPerSecond(), NAN, 1},
         {"tour: pan tick CPU (us, one quick redraw)", pan.CpuPerTickUs(), NAN, 1},
         {"tour: pan frame rate (fps)", pan.TicksPerSecond(), NAN, 1},
+        {"X flushes (writes on the X connection's socket)"},
+        {"per drawn frame: pan tick; baseline: one frame", XWritesPerFrame(tourXWrites, "pan"),
+         XWritesPerFrame(baselineXWrites, "frame"), 2, 1.50},
+        {"per zoom pulse tick (one full redraw)", XWritesPerFrame(tourXWrites, "zoom"), NAN, 2},
+        {"per idle tick (draws nothing)", XWritesPerFrame(tourXWrites, "idle"), NAN, 2},
         {"resident memory (MiB)"},
     };
     rows.insert(rows.end(), tourRows.begin(), tourRows.end());

@@ -10,15 +10,18 @@
 //
 // The CPU time is the whole process's (all threads, so the rasteriser's
 // worker threads and the loop's own waiting count), divided by the ticks.
+// The X flushes are those of the process's X connection (bench/x_writes.h).
 //
 //   tour_bench --seconds S --out F   writes "<stretch> <ticks> <wall ns> <cpu ns>"
 //                                    lines to F
+//              [--x-writes W]        and "<stretch> <ticks> <X flushes>" to W
 #include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include "bench/bench_clock.h"
 #include "bench/bench_viewer.h"
+#include "bench/x_writes.h"
 #include "platform/app.h"
 #include "platform/message_loop.h"
 
@@ -37,6 +40,7 @@ constexpr int kPanStartTick = 310;
 struct Stretch {
     int ticks = 0;
     bench::Elapsed time{};
+    long long xWrites = 0;
 };
 
 // Runs the message loop until `done` holds or `timeout` has passed, and
@@ -46,7 +50,9 @@ bool Measure(Stretch& stretch, Done&& done, milliseconds timeout) {
     const ViewState& view = TheForm1().viewState;
     const int first = view.tourTicks;
     bool reached = false;
+    const long long writes = bench::XWrites();
     stretch.time = bench::Time([&] { reached = platform::x11::RunUntil(done, timeout); });
+    stretch.xWrites = bench::XWrites() - writes;
     stretch.ticks = view.tourTicks - first;
     return reached && stretch.ticks > 0;
 }
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
     }
 
     ViewState& view = bench::ShowViewer(argv[0], "tour_bench").viewState;
+    const bool counting = bench::StartCountingXWrites();
     Stretch idle;
     Stretch zoom;
     Stretch pan;
@@ -93,11 +100,18 @@ int main(int argc, char** argv) {
         std::perror(arguments.out.c_str());
         platform::End(1);
     }
+    bool written = true;
     for (const auto& [label, stretch] :
          {std::pair<const char*, const Stretch&>{"idle", idle}, {"zoom", zoom}, {"pan", pan}}) {
         std::fprintf(file, "%s %d %lld %lld\n", label, stretch.ticks,
                      static_cast<long long>(stretch.time.wallNs),
                      static_cast<long long>(stretch.time.cpuNs));
+        if (!arguments.xWritesOut.empty()) {
+            written = counting &&
+                      bench::WriteXWrites(arguments.xWritesOut, label, stretch.ticks,
+                                          stretch.xWrites) &&
+                      written;
+        }
     }
-    platform::End(std::fclose(file) == 0 ? 0 : 1);
+    platform::End(std::fclose(file) == 0 && written ? 0 : 1);
 }

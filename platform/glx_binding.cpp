@@ -10,6 +10,7 @@
 #include "platform/opengl.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_glx.h"
+#include "platform/x11_windows.h"
 
 namespace platform {
 
@@ -384,9 +385,18 @@ BOOL SwapBuffers(HDC dc) {
         return kFalse;
     }
     // The window may be gone (a host closed it): that is a failure, not an
-    // error report.
+    // error report. For the program's own windows the layer learns that from
+    // their destruction events, so a swap there waits for no answer; an error
+    // of one that races the destruction is dropped when it comes.
+    const WindowState* record = x11::Lookup(dc->window);
+    if (record != nullptr && record->gone) {
+        return kFalse;
+    }
     x11::ErrorTrap trap;
     glXSwapBuffers(x11::display(), dc->window);
+    if (record != nullptr) {
+        return kTrue;
+    }
     return trap.failed() ? kFalse : kTrue;
 }
 

@@ -67,9 +67,10 @@ LRESULT DefaultWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_PAINT:
             state->paintPending = false;
-            {
+            if (!state->gone) {
                 // A box moved into another client's window goes with that
-                // window at any moment, even between two requests here.
+                // window at any moment, even between two requests here: an
+                // error of that race is dropped when it comes.
                 x11::ErrorTrap trap;
                 x11::PaintLabels(*state);
             }

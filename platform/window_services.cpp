@@ -324,10 +324,9 @@ HWND GetActiveWindow() {
     if (!x11::IsOpen()) {
         return 0;
     }
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(x11::display(), &focus, &revert);
-    WindowState* state = x11::Lookup(focus);
+    // The focus that the layer follows through its focus events: no round
+    // trip at each call (the tour asks at every tick).
+    WindowState* state = x11::Lookup(x11::CurrentFocus());
     if (state == nullptr || state->form == nullptr) {
         return 0;
     }

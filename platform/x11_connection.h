@@ -19,9 +19,13 @@ Window root();
 // The atom of a name, interned once and cached.
 Atom atom(const char* name);
 
-// Traps the X errors that the calls inside its scope cause on the program's
-// connection: they are recorded instead of reported. failed() syncs with the
-// server first, so it sees every error of the calls made so far.
+// Traps the X errors that the requests made in its scope cause on the
+// program's connection: they are recorded instead of reported. It notes the
+// serial of the next request when it is made and claims only the errors of
+// requests from there on; making and ending it costs no round trip. failed()
+// waits for the server's answer to the requests made so far (a sync, unless
+// a reply has already shown them all processed). An error that arrives after
+// the trap has ended is still its own: it is dropped without a report.
 class ErrorTrap {
 public:
     ErrorTrap();
@@ -34,12 +38,14 @@ public:
 
 private:
     ErrorTrap* outer_;
+    unsigned long firstSerial_ = 0;
     int errorCode_ = 0;
     friend int HandleXError(Display*, XErrorEvent*);
 };
 
 // Outside any trap a protocol error is written to stderr in one line (never a
-// dump, never the end of the process); this counts them, for tests.
+// dump, never the end of the process); this counts those of the program's
+// connection, for tests.
 int UntrappedErrorCount();
 
 }  // namespace platform::x11

@@ -18,9 +18,11 @@ namespace {
 
 Form* gActiveForm = nullptr;
 bool gFocusChanged = false;
-// The input focus as the layer last read or set it; None while a focus event
-// has not been looked at yet.
-Window gKnownFocus = None;
+// The input focus as the layer last read or set it. A focus event on one of
+// the program's windows (or a form's map) says it may have moved: it is read
+// again when next asked for, once.
+Window gFocus = None;
+bool gFocusKnown = false;
 std::vector<Window> gPendingPaints;
 
 LPARAM PackPoint(int x, int y) {
@@ -180,8 +182,12 @@ void HandleEvent(XEvent& event) {
     WatchOtherClients(event);
     WindowState* state = Lookup(event.xany.window);
     if (event.type == FocusIn || event.type == FocusOut) {
-        gFocusChanged = true;
-        gKnownFocus = None;
+        // A keyboard grab and its end send focus events, but the focus
+        // stays where it is.
+        if (event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab) {
+            gFocusChanged = true;
+            gFocusKnown = false;
+        }
         return;
     }
     if (state == nullptr) {
@@ -223,7 +229,7 @@ void HandleEvent(XEvent& event) {
                 if (state->box == nullptr) {
                     FormMapped(*state);
                     gFocusChanged = true;
-                    gKnownFocus = None;
+                    gFocusKnown = false;
                 } else {
                     state->mapped = true;
                 }
@@ -272,11 +278,7 @@ void DispatchPendingEvents() {
 }
 
 void UpdateActivation() {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display(), &focus, &revert);
-    gKnownFocus = focus;
-    WindowState* state = Lookup(focus);
+    WindowState* state = Lookup(CurrentFocus());
     if (state == nullptr || state->form == nullptr || !StateOf(*state->form).loaded) {
         // Another program's window or none: the program's active form stays.
         return;
@@ -301,11 +303,28 @@ void UpdateActivation() {
 }
 
 Window KnownFocus() {
-    return gFocusChanged ? None : gKnownFocus;
+    return gFocusChanged || !gFocusKnown ? None : gFocus;
+}
+
+Window CurrentFocus() {
+    // A window that is gone cannot hold the focus, whether or not the
+    // server's focus events about it have been handled yet.
+    if (gFocusKnown) {
+        if (const WindowState* holder = Lookup(gFocus); holder != nullptr && holder->gone) {
+            gFocusKnown = false;
+        }
+    }
+    if (!gFocusKnown) {
+        int revert = 0;
+        XGetInputFocus(display(), &gFocus, &revert);
+        gFocusKnown = true;
+    }
+    return gFocus;
 }
 
 void NoteFocus(Window window) {
-    gKnownFocus = window;
+    gFocus = window;
+    gFocusKnown = true;
 }
 
 Form* ActiveForm() {

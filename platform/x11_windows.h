@@ -122,6 +122,9 @@ void ApplyFocus(WindowState& formState);
 // tell, None when unknown; NoteFocus records a focus the layer gave.
 Window KnownFocus();
 void NoteFocus(Window window);
+// The window that holds the input focus (or PointerRoot, or None): asked of
+// the server only when a focus event has come since it was last read.
+Window CurrentFocus();
 
 // Timers.
 void ArmTimersOf(Form& form);

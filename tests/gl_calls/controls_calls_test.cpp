@@ -263,9 +263,9 @@ TEST_F(ControlsCallsTest, TourTicksRunTheRedrawsOfTheirRows) {
 }
 
 // A tick of the idle wait gives the focus and reads the active window, and
-// nothing else: no allocation, and one X request at most, the read; so
-// does the message loop around it.
-TEST_F(ControlsCallsTest, AnIdleTickAllocatesNothingAndMakesOneRequestAtMost) {
+// nothing else: no allocation and no X request (the layer knows the focus
+// from its events); so does the message loop around it.
+TEST_F(ControlsCallsTest, AnIdleTickAllocatesNothingAndMakesNoRequest) {
     Form1 form;
     ShowViewer(form);
     form.Timer2.SetEnabled(false);  // the notices' timer is not the tour's
@@ -286,8 +286,7 @@ TEST_F(ControlsCallsTest, AnIdleTickAllocatesNothingAndMakesOneRequestAtMost) {
     EXPECT_EQ(form.viewState.tourTicks, 1 + kTicks);
     EXPECT_EQ(allocationcount::gAllocations.load(), 0)
         << "allocations in " << kTicks << " idle ticks";
-    EXPECT_LE(requests, static_cast<unsigned long>(kTicks))
-        << "X requests in " << kTicks << " ticks";
+    EXPECT_EQ(requests, 0u) << "X requests in " << kTicks << " ticks";
 
     // The same through the message loop, as the timer fires by itself.
     const std::function<bool()> twentyTicks = [&] { return form.viewState.tourTicks >= 20; };
@@ -304,8 +303,7 @@ TEST_F(ControlsCallsTest, AnIdleTickAllocatesNothingAndMakesOneRequestAtMost) {
     ASSERT_LT(ticks, 249) << "the measurement ran into the zoom pulse";
     EXPECT_EQ(allocationcount::gAllocations.load(), 0)
         << "allocations in " << ticks << " turns of the loop";
-    EXPECT_LE(loopRequests, static_cast<unsigned long>(ticks))
-        << "X requests in " << ticks << " ticks through the loop";
+    EXPECT_EQ(loopRequests, 0u) << "X requests in " << ticks << " ticks through the loop";
     EXPECT_EQ(Counted(), kNothing) << "idle ticks drew";
 }
 

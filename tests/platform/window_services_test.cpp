@@ -3,12 +3,14 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/window_services.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_events.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"
 #include "tests/support/xdotool.h"
@@ -166,6 +168,45 @@ TEST_F(WindowServicesTest, ActiveWindowOnABareServer) {
     XSetInputFocus(Probe(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(Probe(), False);
     EXPECT_EQ(GetActiveWindow(), 0u);
+}
+
+// The active window follows the focus as the layer's focus events report
+// it: another client's keyboard grab moves no focus; a focus on the
+// pointer's window (PointerRoot) or on no window is not the program's.
+TEST_F(WindowServicesTest, ActiveWindowThroughAGrabAndAFocusOnNoWindow) {
+    BoxForm form;
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return testsupport::FocusWindow(Probe()) == form.Box.hWnd(); }));
+    ASSERT_TRUE(RunUntil([&] { return GetActiveWindow() == form.hWnd(); }));
+    // Makes the change from outside, then handles every event that it sent.
+    auto handled = [&](const std::function<void()>& change) {
+        change();
+        XSync(Probe(), False);
+        XSync(x11::display(), False);
+        x11::DispatchPendingEvents();
+    };
+    handled([&] {
+        EXPECT_EQ(XGrabKeyboard(Probe(), DefaultRootWindow(Probe()), False, GrabModeAsync,
+                                GrabModeAsync, CurrentTime),
+                  GrabSuccess);
+    });
+    EXPECT_EQ(GetActiveWindow(), form.hWnd()) << "during the grab";
+    handled([&] { XUngrabKeyboard(Probe(), CurrentTime); });
+    EXPECT_EQ(GetActiveWindow(), form.hWnd()) << "after the grab";
+
+    for (Window nowhere : {static_cast<Window>(PointerRoot), static_cast<Window>(None)}) {
+        SCOPED_TRACE(nowhere == None ? "None" : "PointerRoot");
+        XSetInputFocus(Probe(), form.Box.hWnd(), RevertToParent, CurrentTime);
+        XSync(Probe(), False);
+        ASSERT_TRUE(RunUntil([&] { return GetActiveWindow() == form.hWnd(); }));
+        XSetInputFocus(Probe(), nowhere, RevertToNone, CurrentTime);
+        XSync(Probe(), False);
+        EXPECT_TRUE(RunUntil([&] { return GetActiveWindow() == 0; }))
+            << "the active window stayed " << GetActiveWindow();
+    }
+    // The focus left for no window of the program's: no Deactivate.
+    EXPECT_FALSE(form.Has("Deactivate"));
+    Unload(form);
 }
 
 TEST_F(WindowServicesUnderOpenboxTest, TopmostAsksTheWindowManagerToKeepTheWindowAbove) {
