@@ -191,14 +191,11 @@ void Frame(Display* display, Window window) {
 int main(int argc, char** argv) {
     int frames = 0;
     std::string out;
-    std::string xWritesOut;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0) {
             frames = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--out") == 0) {
             out = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--x-writes") == 0) {
-            xWritesOut = argv[i + 1];
         }
     }
 
@@ -265,7 +262,7 @@ int main(int argc, char** argv) {
     }
     const long long xWrites = bench::XWrites();
     bool written = bench::WriteFrameTimes(out, "frame", times, /*append=*/false);
-    if (!xWritesOut.empty()) {
+    if (const std::string xWritesOut = bench::XWritesOut(argc, argv); !xWritesOut.empty()) {
         written = counting && bench::WriteXWrites(xWritesOut, "frame", frames, xWrites) && written;
     }
     glXMakeContextCurrent(display, None, None, nullptr);

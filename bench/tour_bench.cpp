@@ -71,14 +71,11 @@ bool Measure(Stretch& stretch, Done&& done, milliseconds timeout) {
 int main(int argc, char** argv) {
     int seconds = 5;
     std::string out;
-    std::string xWritesOut;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--out") == 0) {
             out = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--x-writes") == 0) {
-            xWritesOut = argv[i + 1];
         }
     }
     if (seconds <= 0 || out.empty()) {
@@ -142,6 +139,7 @@ int main(int argc, char** argv) {
         std::perror(out.c_str());
         platform::End(1);
     }
+    const std::string xWritesOut = bench::XWritesOut(argc, argv);
     bool written = true;
     for (const auto& [label, stretch] :
          {std::pair<const char*, const Stretch&>{"idle", idle}, {"zoom", zoom}, {"pan", pan}}) {

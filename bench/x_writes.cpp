@@ -40,7 +40,7 @@ Function Next(const char* name) {
 // Whether a descriptor is a local socket whose peer is an X server: its path,
 // in the file system or the abstract namespace, lies in /tmp/.X11-unix.
 bool IsXSocket(int fd) {
-    struct stat status{};
+    struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) {
         return false;
     }
@@ -103,6 +103,15 @@ bool StartCountingXWrites() {
 
 long long XWrites() {
     return gWrites.load();
+}
+
+std::string XWritesOut(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--x-writes") == 0) {
+            return argv[i + 1];
+        }
+    }
+    return {};
 }
 
 bool WriteXWrites(const std::string& path, const char* label, long long frames, long long writes) {

@@ -21,6 +21,9 @@ bool StartCountingXWrites();
 // The flushes since StartCountingXWrites.
 long long XWrites();
 
+// The file named after --x-writes on the command line; empty when none.
+std::string XWritesOut(int argc, char** argv);
+
 // Adds the line "<label> <frames> <flushes>" to the file; false when it
 // cannot be written.
 bool WriteXWrites(const std::string& path, const char* label, long long frames, long long writes);
