@@ -11,6 +11,7 @@
 
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/process.h"
+#include "tests/support/xdotool.h"
 #include "viewer/form1.h"
 
 namespace {
@@ -75,9 +76,9 @@ TEST_F(NoticeTimerTest, HidesTheNoticeFiveSecondsAfterLoadWhateverKeysAndMouseDo
         << "the viewer was not sized to the screen";
 
     // Arrows, a letter, F9 and two mouse moves, while the notice shows.
-    layertest::Xdotool({"key", "Right", "a", "F9", "Up"});
-    layertest::Xdotool({"mousemove", "300", "200"});
-    layertest::Xdotool({"mousemove", "700", "500"});
+    testsupport::Xdotool(Server(), {"key", "Right", "a", "F9", "Up"});
+    testsupport::Xdotool(Server(), {"mousemove", "300", "200"});
+    testsupport::Xdotool(Server(), {"mousemove", "700", "500"});
     ASSERT_TRUE(RunUntil([&] { return hidden.has_value(); }, 60s)) << "the notice stays";
     EXPECT_EQ(keys, 4) << "keys handled before the timer";
     EXPECT_GE(moves, 1) << "mouse moves handled before the timer";

@@ -20,6 +20,7 @@
 #include "host/host_services.h"
 #include "platform/password_provider.h"
 #include "tests/platform/layer_fixture.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
 #include "viewer/form1.h"
@@ -62,13 +63,13 @@ protected:
             try {
                 if (found) {
                     XGetTransientForHint(display, dialog, &owner);
-                    layertest::Xdotool({"type", "--delay", "5", typed});
-                    layertest::Xdotool({"key", "Return"});
+                    testsupport::Xdotool(Server(), {"type", "--delay", "5", typed});
+                    testsupport::Xdotool(Server(), {"key", "Return"});
                     answered = true;
                 } else {
                     // Nothing to type into: end whatever is up so that the
                     // test goes on.
-                    layertest::Xdotool({"key", "Escape"});
+                    testsupport::Xdotool(Server(), {"key", "Escape"});
                 }
             } catch (const std::exception&) {
                 // xdotool hung: the check below fails.

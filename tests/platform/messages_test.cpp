@@ -264,9 +264,11 @@ TEST_F(MessagesTest, QueuedMouseMovesBecomeOneWithTheLatestPositionAndKeysKeepTh
     Window child = None;
     XTranslateCoordinates(Probe(), form.Box.hWnd(), DefaultRootWindow(Probe()), 0, 0, &left, &top,
                           &child);
+    // A key after the first move marks the point from which to record.
     SetCursorPos(left + 5, top + 5);
-    ASSERT_TRUE(RunUntil([&] { return !seen.empty(); }));
-    RunFor(std::chrono::milliseconds(100));
+    testsupport::Xdotool(Server(), {"key", "c"});
+    ASSERT_TRUE(RunUntil([&] { return !seen.empty() && seen.back() == "key 67"; }))
+        << "the key after the first move never came";
     seen.clear();
 
     // Forty moves to and fro between the two boxes, a key, forty moves more:
@@ -283,10 +285,13 @@ TEST_F(MessagesTest, QueuedMouseMovesBecomeOneWithTheLatestPositionAndKeysKeepTh
     for (int i = 0; i < 40; ++i) {
         i % 2 == 0 ? moveTo(120 + i, 30 + i) : moveTo(20 + i, 110 + i);
     }
-    Xdotool(arguments);
+    // A last key marks the end of what was queued.
+    arguments.insert(arguments.end(), {"key", "b"});
+    testsupport::Xdotool(Server(), arguments);
     XSync(x11::display(), False);
-    RunUntil([&] { return seen.size() >= 3; });
-    RunFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(RunUntil([&] { return !seen.empty() && seen.back() == "key 66"; }))
+        << "the closing key never came";
+    seen.pop_back();
     // The last move of each burst, in the box it ended in: (149, 69) of the
     // outer box is (49, 49) of the inner one.
     EXPECT_EQ(seen, (std::vector<std::string>{"inner 49,49", "key 65", "box 59,149"}));

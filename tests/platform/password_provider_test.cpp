@@ -270,7 +270,8 @@ TEST_F(PasswordProviderTest, ASharedPasswordFolderIsRefused) {
     std::thread user([&] {
         const std::string title(platform::kVerifyPasswordTitle);
         bool ended = testsupport::WaitUntil(
-            [&] { return returned || testsupport::FindWindowByTitle(Probe(), title); }, 20s);
+            [&] { return returned || testsupport::FindWindowByTitle(Probe(), title); },
+            std::chrono::seconds(20));
         asked = ended && !returned;
         if (asked) {
             Type({"type", "planted"});
@@ -309,7 +310,7 @@ void PasswordProviderTest::ExpectMismatchMessageShowsWhole() {
             Type({"key", "Tab"});
             Type({"type", "abd"});
             Type({"key", "Return"});
-            shown = SettledCapture(dialog);
+            shown = HandledCapture(dialog);
             Type({"key", "Escape"});
         });
     ASSERT_EQ(shown.width, place.dialogWidth);
