@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/modal_window.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_windows.h"
 
@@ -286,6 +287,10 @@ int VirtualKeyOf(unsigned long keysym) {
 }
 
 void HandleEvent(XEvent& event) {
+    if (ModalWindow* modal = FindModalWindow(event.xany.window)) {
+        modal->Handle(event);
+        return;
+    }
     WindowState* state = Lookup(event.xany.window);
     if (event.type == FocusIn || event.type == FocusOut) {
         gFocusChanged = true;
@@ -361,6 +366,29 @@ void DispatchPendingEvents() {
         XNextEvent(d, &event);
         HandleEvent(event);
     }
+    DeliverPendingPaints();
+    if (gFocusChanged) {
+        gFocusChanged = false;
+        UpdateActivation();
+    }
+}
+
+bool HeldWhileModal(const XEvent& event) {
+    const ModalWindow* modal = TopModalWindow();
+    if (modal == nullptr || event.xany.window == modal->window()) {
+        return false;
+    }
+    switch (event.type) {
+        case Expose:           // repaint
+        case ConfigureNotify:  // geometry
+        case DestroyNotify:    // gone
+            return false;
+        default:
+            return true;
+    }
+}
+
+void DeliverPendingPaints() {
     std::vector<Window> paints;
     paints.swap(gPendingPaints);
     for (Window window : paints) {
@@ -369,10 +397,6 @@ void DispatchPendingEvents() {
             state->paintPending = false;
             Deliver(*state, WM_PAINT, 0, 0);
         }
-    }
-    if (gFocusChanged) {
-        gFocusChanged = false;
-        UpdateActivation();
     }
 }
 
