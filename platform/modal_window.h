@@ -25,8 +25,9 @@ constexpr int kDialogButtonWidth = 80;
 constexpr int kDialogButtonHeight = 26;
 constexpr std::uint32_t kDialogBackground = 0xF0F0F0;
 constexpr std::uint32_t kDialogAccent = 0x0078D7;  // button frames, the focused field
-const TextStyle kDialogTextStyle{"DejaVu Sans", 10.0, false, false, 0x000000};
+inline const TextStyle kDialogTextStyle{"DejaVu Sans", 10.0, false, false, 0x000000};
 
+// A place in a modal window, in its pixels.
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
     bool Contains(int px, int py) const {
@@ -34,9 +35,10 @@ struct Rect {
     }
 };
 
+// One modal window; each kind derives from it and gives its drawing, keys
+// and clicks.
 class ModalWindow {
 public:
-    ModalWindow() = default;
     virtual ~ModalWindow();
     ModalWindow(const ModalWindow&) = delete;
     ModalWindow& operator=(const ModalWindow&) = delete;
@@ -55,6 +57,8 @@ public:
     Window window() const { return window_; }
 
 protected:
+    ModalWindow() = default;
+
     // Creates the window, centred on the screen with a fixed size, as a
     // dialog above the program's topmost windows; transient for `owner`
     // while that window exists (None: on its own).
