@@ -54,7 +54,9 @@ double TwipsPerPixelY();
 
 // A modal box with the title, the text and an OK button, and the stop icon
 // for MB_ICONSTOP. Returns IDOK on Enter, Space, Escape, a click on OK or a
-// close request. No timer fires while it is up. The text also goes to stderr.
+// close request. While it is up no timer fires, and the program's other
+// windows are only repainted, resized or noted as gone: their input and close
+// requests wait until it is closed. The text also goes to stderr.
 int MsgBox(std::string_view prompt, int buttons, std::string_view title);
 
 // Ends the program at once: no further event runs and no Unload or

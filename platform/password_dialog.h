@@ -58,7 +58,8 @@ struct MismatchMessagePlace {
 };
 MismatchMessagePlace MismatchMessageLayout();
 
-// Shows the dialog and serves its events alone until it is answered. With
+// Shows the dialog and serves it as the message box is served (app.h:
+// MsgBox) until it is answered. With
 // `confirm` it has two fields that must match on OK (else it says so and
 // lets the user try again). True on OK with the entries in `first` (and
 // `second`); false on Cancel, Escape, a close request, or when the dialog

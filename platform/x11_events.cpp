@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/modal_window.h"
 #include "platform/virtual_keys.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_foreign.h"
@@ -180,6 +181,10 @@ void OnDestroy(WindowState& state) {
 
 void HandleEvent(XEvent& event) {
     WatchOtherClients(event);
+    if (ModalWindow* modal = FindModalWindow(event.xany.window)) {
+        modal->Handle(event);
+        return;
+    }
     WindowState* state = Lookup(event.xany.window);
     if (event.type == FocusIn || event.type == FocusOut) {
         // A keyboard grab and its end send focus events, but the focus
@@ -262,6 +267,29 @@ void DispatchPendingEvents() {
         }
         HandleEvent(event);
     }
+    DeliverPendingPaints();
+    if (gFocusChanged) {
+        gFocusChanged = false;
+        UpdateActivation();
+    }
+}
+
+bool HeldWhileModal(const XEvent& event) {
+    const ModalWindow* modal = TopModalWindow();
+    if (modal == nullptr || event.xany.window == modal->window()) {
+        return false;
+    }
+    switch (event.type) {
+        case Expose:           // repaint
+        case ConfigureNotify:  // geometry
+        case DestroyNotify:    // gone
+            return false;
+        default:
+            return true;
+    }
+}
+
+void DeliverPendingPaints() {
     std::vector<Window> paints;
     paints.swap(gPendingPaints);
     for (Window window : paints) {
@@ -270,10 +298,6 @@ void DispatchPendingEvents() {
             state->paintPending = false;
             Deliver(*state, WM_PAINT, 0, 0);
         }
-    }
-    if (gFocusChanged) {
-        gFocusChanged = false;
-        UpdateActivation();
     }
 }
 

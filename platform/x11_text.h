@@ -20,6 +20,11 @@ struct TextStyle {
     std::uint32_t colour = 0x000000;  // 0xRRGGBB
 };
 
+// True for the second and later bytes of a UTF-8 character.
+inline bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 struct TextSize {
     int width = 0;
     int height = 0;
