@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,17 +273,16 @@ TEST(ControlsE2eTest, UnderOpenboxActivatingAnotherProgramEndsTheSaver) {
     ASSERT_TRUE(TourMoves(viewer)) << "no tick ran while the viewer held the keyboard";
     ASSERT_TRUE(viewer.Program().Running());
 
-    Process other({std::string(QUINDRAL_HELPER_DIR) + "/titled_window", "Another program", "1"},
+    Process other({std::string(QUINDRAL_HELPER_DIR) + "/titled_window", "Another program"},
                   {{"DISPLAY", server.DisplayName()}});
-    std::optional<Window> window;
-    ASSERT_TRUE(WaitUntil([&] {
-        window = testsupport::FindWindowByTitle(server.Probe(), "Another program");
-        return window.has_value();
-    }));
+    // It prints its window's id once the window is on the screen.
+    ASSERT_TRUE(WaitUntil([&] { return other.Stdout().find('\n') != std::string::npos; }))
+        << other.Stderr();
+    const std::string window = other.Stdout().substr(0, other.Stdout().find('\n'));
     // Asks openbox to activate it, then hands it the keyboard as a pager or a
     // click would.
-    Xdotool(server, {"windowactivate", std::to_string(*window)});
-    Xdotool(server, {"windowfocus", std::to_string(*window)});
+    Xdotool(server, {"windowactivate", window});
+    Xdotool(server, {"windowfocus", window});
     ASSERT_TRUE(viewer.Program().WaitExit(60s)) << "the saver kept running";
     EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
 }

@@ -411,9 +411,10 @@ TEST_P(ForeignWindowGuardTest, SlashSStartsNothingWhileAnotherProgramBearsTheCap
     Process helper(
         {QUINDRAL_HELPER_DIR "/titled_window", WindowCaption, mapped ? "mapped" : "hidden"},
         {{"DISPLAY", server.DisplayName()}});
-    ASSERT_TRUE(WaitUntil([&] {
-        return !testsupport::FindWindowsByTitle(display, WindowCaption).empty();
-    })) << helper.Stderr();
+    // The helper prints its window's id once the window is on the screen (or,
+    // hidden, exists): only then may no window be mapped any more.
+    ASSERT_TRUE(WaitUntil([&] { return helper.Stdout().find('\n') != std::string::npos; }))
+        << helper.Stderr();
 
     MapWatch watch(display);
     auto program = StartProgram(server, {"/S"});
