@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+// Bounds of the vertical field of view, in whole degrees: the widest and the
+// narrowest view that the keys, the wheel and the tour reach.
+inline constexpr std::int32_t kWidestView = 120;
+inline constexpr std::int32_t kNarrowestView = 60;
+
 struct ViewState {
     // The cursor position at the end of the last mouse-look step, in screen pixels.
     float lastMouseX = 0;
     float lastMouseY = 0;
     // Ticks of the tour's timer, 0 to 3500.
     std::int16_t tourTicks = 0;
-    // Vertical field of view in whole degrees, 60 to 120.
+    // Vertical field of view in whole degrees, kNarrowestView to kWidestView.
     std::int32_t fieldOfView = 0;
     // OpenGL texture names; the first is the panorama's.
     std::vector<std::uint32_t> textureNames;

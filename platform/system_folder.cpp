@@ -1,6 +1,7 @@
 // The per-user system folder and the file copy, over POSIX calls.
 #include "platform/system_folder.h"
 
+#include "platform/file_descriptor.h"
 #include "platform/private_folder.h"
 #include "platform/user_folders.h"
 
@@ -31,28 +32,6 @@ std::string SystemFolder() {
     throw std::system_error(error, std::generic_category(), what);
 }
 
-// Closes a descriptor when it leaves scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) {
@@ -68,7 +47,7 @@ std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) {
 }
 
 void FileCopy(const std::string& source, const std::string& target) {
-    Descriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         Fail(errno, "cannot read " + source);
     }
@@ -93,7 +72,8 @@ void FileCopy(const std::string& source, const std::string& target) {
         Fail(folder.error(), "cannot write " + target);
     }
     std::string temporary;
-    Descriptor out(folder.CreateUniqueFile("." + name + ".part.", info.st_mode & 0777, temporary));
+    FileDescriptor out(
+        folder.CreateUniqueFile("." + name + ".part.", info.st_mode & 0777, temporary));
     if (out.get() < 0) {
         Fail(errno, "cannot write " + target);
     }

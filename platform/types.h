@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 namespace platform {
 
 using BOOL = std::int32_t;     // -1 or 1 for true by convention of the caller, 0 for false
@@ -74,24 +76,6 @@ inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
-
-// Virtual-key codes.
-inline constexpr int VK_SHIFT = 16;
-inline constexpr int VK_CONTROL = 17;
-inline constexpr int VK_MENU = 18;  // Alt
-inline constexpr int VK_RETURN = 13;
-inline constexpr int VK_ESCAPE = 27;
-inline constexpr int VK_SPACE = 32;
-inline constexpr int VK_PRIOR = 33;  // Page Up
-inline constexpr int VK_NEXT = 34;   // Page Down
-inline constexpr int VK_END = 35;
-inline constexpr int VK_HOME = 36;
-inline constexpr int VK_LEFT = 37;
-inline constexpr int VK_UP = 38;
-inline constexpr int VK_RIGHT = 39;
-inline constexpr int VK_DOWN = 40;
-inline constexpr int VK_F1 = 112;  // F2 to F10 follow: 113 to 121
-inline constexpr int VK_F10 = 121;
 
 // Message-box styles.
 inline constexpr int MB_OK = 0;

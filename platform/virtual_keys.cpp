@@ -12,6 +12,8 @@
 // is left gets kKeyWithoutCode, so that no key press is lost.
 #include "platform/virtual_keys.h"
 
+#include "platform/key_codes.h"
+
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -38,19 +40,19 @@ constexpr SymbolCode kSymbolCodes[] = {
     {XK_KP_Tab, 0x09},
     {XK_Clear, 0x0C},
     {XK_KP_Begin, 0x0C},
-    {XK_Return, 0x0D},
-    {XK_KP_Enter, 0x0D},
-    {XK_Shift_L, 0x10},
-    {XK_Shift_R, 0x10},
-    {XK_Control_L, 0x11},
-    {XK_Control_R, 0x11},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL},
     // AltGr is the right Alt key; it reports as Alt.
-    {XK_Alt_L, 0x12},
-    {XK_Alt_R, 0x12},
-    {XK_Meta_L, 0x12},
-    {XK_Meta_R, 0x12},
-    {XK_ISO_Level3_Shift, 0x12},
-    {XK_Mode_switch, 0x12},
+    {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},
+    {XK_Meta_L, VK_MENU},
+    {XK_Meta_R, VK_MENU},
+    {XK_ISO_Level3_Shift, VK_MENU},
+    {XK_Mode_switch, VK_MENU},
     {XK_Pause, 0x13},
     {XK_Caps_Lock, 0x14},
     {XK_Hangul, 0x15},
@@ -58,26 +60,26 @@ constexpr SymbolCode kSymbolCodes[] = {
     {XK_Kanji, 0x19},
     {XK_Henkan_Mode, 0x1C},
     {XK_Muhenkan, 0x1D},
-    {XK_Escape, 0x1B},
-    {XK_space, 0x20},
-    {XK_KP_Space, 0x20},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_KP_Space, VK_SPACE},
     // Navigation, also on the keypad.
-    {XK_Prior, 0x21},
-    {XK_KP_Prior, 0x21},
-    {XK_Next, 0x22},
-    {XK_KP_Next, 0x22},
-    {XK_End, 0x23},
-    {XK_KP_End, 0x23},
-    {XK_Home, 0x24},
-    {XK_KP_Home, 0x24},
-    {XK_Left, 0x25},
-    {XK_KP_Left, 0x25},
-    {XK_Up, 0x26},
-    {XK_KP_Up, 0x26},
-    {XK_Right, 0x27},
-    {XK_KP_Right, 0x27},
-    {XK_Down, 0x28},
-    {XK_KP_Down, 0x28},
+    {XK_Prior, VK_PRIOR},
+    {XK_KP_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},
+    {XK_KP_Next, VK_NEXT},
+    {XK_End, VK_END},
+    {XK_KP_End, VK_END},
+    {XK_Home, VK_HOME},
+    {XK_KP_Home, VK_HOME},
+    {XK_Left, VK_LEFT},
+    {XK_KP_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_KP_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_KP_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_KP_Down, VK_DOWN},
     {XK_Select, 0x29},
     {XK_Execute, 0x2B},
     {XK_Print, 0x2C},
@@ -158,7 +160,7 @@ int UsualVirtualKey(KeySym symbol) {
         return static_cast<int>(symbol - XK_KP_0) + 0x60;
     }
     if (symbol >= XK_F1 && symbol <= XK_F24) {
-        return static_cast<int>(symbol - XK_F1) + 0x70;
+        return static_cast<int>(symbol - XK_F1) + VK_F1;
     }
     for (const SymbolCode& entry : kSymbolCodes) {
         if (entry.symbol == symbol) {

@@ -2,6 +2,8 @@
 // entry points, then one copy of the pixel bytes into the result.
 #include "renderer/texture_bitmap.h"
 
+#include "platform/file_descriptor.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -87,22 +89,6 @@ PixelBlock MappedBlock(std::size_t size) {
     return PixelBlock(static_cast<std::uint8_t*>(block), PixelBlockRelease{size});
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 void PixelBlockRelease::operator()(std::uint8_t* block) const {
@@ -129,7 +115,8 @@ TextureBitmap ParseTextureBitmap(std::span<const std::uint8_t> file) {
 TextureBitmap ReadTextureBitmap(const std::string& path) {
     // O_NONBLOCK keeps a planted FIFO from blocking the open; it changes
     // nothing for a regular file.
-    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const platform::FileDescriptor fd(
+        open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return {};

@@ -4,8 +4,6 @@ namespace viewer {
 
 namespace {
 
-constexpr std::int32_t kWidestView = 120;
-constexpr std::int32_t kNarrowestView = 60;
 constexpr std::int32_t kFieldOfViewStep = 3;
 constexpr double kNarrowFactor = 0.9;  // End
 constexpr double kWidenFactor = 1.1;   // Home

@@ -6,26 +6,27 @@
 #include <cstdint>
 
 #include "common/view_state.h"
+#include "platform/key_codes.h"
 #include "viewer/controls_host.h"
 
 namespace viewer {
 
-// Virtual-key codes of the table.
-inline constexpr std::int16_t kKeyEscape = 27;
-inline constexpr std::int16_t kKeyPageUp = 33;
-inline constexpr std::int16_t kKeyPageDown = 34;
-inline constexpr std::int16_t kKeyEnd = 35;
-inline constexpr std::int16_t kKeyHome = 36;
-inline constexpr std::int16_t kKeyLeft = 37;
-inline constexpr std::int16_t kKeyUp = 38;
-inline constexpr std::int16_t kKeyRight = 39;
-inline constexpr std::int16_t kKeyDown = 40;
-inline constexpr std::int16_t kKeyF1 = 112;
-inline constexpr std::int16_t kKeyF2 = 113;
-inline constexpr std::int16_t kKeyF3 = 114;
-inline constexpr std::int16_t kKeyF8 = 119;
-inline constexpr std::int16_t kKeyF9 = 120;
-inline constexpr std::int16_t kKeyF10 = 121;
+// Virtual-key codes of the table, as the 16-bit key code of KeyDown.
+inline constexpr std::int16_t kKeyEscape = platform::VK_ESCAPE;
+inline constexpr std::int16_t kKeyPageUp = platform::VK_PRIOR;
+inline constexpr std::int16_t kKeyPageDown = platform::VK_NEXT;
+inline constexpr std::int16_t kKeyEnd = platform::VK_END;
+inline constexpr std::int16_t kKeyHome = platform::VK_HOME;
+inline constexpr std::int16_t kKeyLeft = platform::VK_LEFT;
+inline constexpr std::int16_t kKeyUp = platform::VK_UP;
+inline constexpr std::int16_t kKeyRight = platform::VK_RIGHT;
+inline constexpr std::int16_t kKeyDown = platform::VK_DOWN;
+inline constexpr std::int16_t kKeyF1 = platform::VK_F1;
+inline constexpr std::int16_t kKeyF2 = platform::VK_F2;
+inline constexpr std::int16_t kKeyF3 = platform::VK_F3;
+inline constexpr std::int16_t kKeyF8 = platform::VK_F8;
+inline constexpr std::int16_t kKeyF9 = platform::VK_F9;
+inline constexpr std::int16_t kKeyF10 = platform::VK_F10;
 
 // Bounds of the scale, as the single-precision values that are compared.
 inline constexpr float kSmallestScale = 0.00321f;

@@ -18,9 +18,6 @@ struct TourRow {
     bool full;  // full redraw, else quick
 };
 
-constexpr std::int32_t kWidestView = 120;
-constexpr std::int32_t kNarrowestView = 60;
-
 // The zoom pulse, then nine pan sweeps. Neighbouring ranges share their ends,
 // so a tick at a meeting point applies two rows.
 constexpr TourRow kTourTable[] = {

@@ -8,8 +8,6 @@ namespace viewer {
 
 namespace {
 
-constexpr std::int32_t kWidestView = 120;
-constexpr std::int32_t kNarrowestView = 60;
 constexpr std::int32_t kWheelStep = 4;
 
 WheelTarget* gWheelTarget = nullptr;
