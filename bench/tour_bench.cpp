@@ -107,10 +107,10 @@ int main(int argc, char** argv) {
                      static_cast<long long>(stretch.time.wallNs),
                      static_cast<long long>(stretch.time.cpuNs));
         if (!arguments.xWritesOut.empty()) {
-            written = counting &&
-                      bench::WriteXWrites(arguments.xWritesOut, label, stretch.ticks,
-                                          stretch.xWrites) &&
-                      written;
+            written =
+                counting &&
+                bench::WriteXWrites(arguments.xWritesOut, label, stretch.ticks, stretch.xWrites) &&
+                written;
         }
     }
     platform::End(std::fclose(file) == 0 && written ? 0 : 1);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -183,6 +184,12 @@ TEST(KeysAndMovesE2eTest, F10AfterABurstOfMouseMovesEndsTheProgramAtOnce) {
         30s))
         << "mouse look never put the pointer back in the centre";
 
+    // The program's windows go when its connection closes: that is when it
+    // ended, whatever the kernel's clean-up of the process takes after.
+    const std::optional<Window> window =
+        testsupport::FindWindowByTitle(server.Probe(), WindowCaption);
+    ASSERT_TRUE(window.has_value()) << "no window bears the caption";
+
     // 300 moves in one run, no delay between them, then F10.
     std::vector<std::string> arguments;
     for (int i = 0; i < 300; ++i) {
@@ -193,8 +200,11 @@ TEST(KeysAndMovesE2eTest, F10AfterABurstOfMouseMovesEndsTheProgramAtOnce) {
     arguments.insert(arguments.end(), {"key", "F10"});
     ASSERT_TRUE(Xdotool(server, arguments));
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(viewer->WaitExit(60s)) << "F10 did not end the program";
+    ASSERT_TRUE(
+        WaitUntil([&] { return !testsupport::GetGeometry(server.Probe(), *window); }, 60s, 2ms))
+        << "F10 did not end the program";
     const auto took = std::chrono::steady_clock::now() - sent;
+    ASSERT_TRUE(viewer->WaitExit(60s)) << "the program's windows went, the process stayed";
     EXPECT_EQ(viewer->ExitStatus(), 0) << viewer->Stderr();
 #if defined(__SANITIZE_ADDRESS__)
     // Under AddressSanitizer only the end itself counts (above).

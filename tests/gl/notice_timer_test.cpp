@@ -86,7 +86,8 @@ TEST_F(NoticeTimerTest, HidesTheNoticeFiveSecondsAfterLoadWhateverKeysAndMouseDo
     EXPECT_FALSE(form.Foto_Orta_Mesaj.Visible());
     EXPECT_FALSE(form.Foto_Dusuk_Mesaj.Visible());
 
-    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(*hidden - *form.loaded);
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*hidden - *form.loaded);
 #if defined(__SANITIZE_ADDRESS__)
     // Slowed down as it is, the build only shows the order: still shown
     // 4.5 s after the Load event, hidden later.

@@ -20,9 +20,9 @@
 #include "host/host_services.h"
 #include "platform/password_provider.h"
 #include "tests/platform/layer_fixture.h"
-#include "tests/support/xdotool.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/xdotool.h"
 #include "viewer/form1.h"
 
 namespace {

@@ -180,10 +180,9 @@ TEST_F(MessagesTest, WheelTurnsBecomeWmMouseWheelAtTheFocusedBox) {
         Window root = None, under = None;
         int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
         unsigned buttons = 0;
-        XQueryPointer(Probe(), DefaultRootWindow(Probe()), &root, &under, &rootX, &rootY,
-                      &windowX, &windowY, &buttons);
-        return rootX == x && rootY == y &&
-               testsupport::FocusWindow(Probe()) == form.Box.hWnd();
+        XQueryPointer(Probe(), DefaultRootWindow(Probe()), &root, &under, &rootX, &rootY, &windowX,
+                      &windowY, &buttons);
+        return rootX == x && rootY == y && testsupport::FocusWindow(Probe()) == form.Box.hWnd();
     })) << "the pointer did not go over the form, or the box never held the keyboard";
     for (const auto& c : cases) {
         std::size_t before = recorder.Of(WM_MOUSEWHEEL).size();
@@ -275,8 +274,8 @@ TEST_F(MessagesTest, QueuedMouseMovesBecomeOneWithTheLatestPositionAndKeysKeepTh
     // all queued before the loop looks.
     std::vector<std::string> arguments;
     auto moveTo = [&](int x, int y) {
-        arguments.insert(arguments.end(), {"mousemove", std::to_string(left + x),
-                                           std::to_string(top + y)});
+        arguments.insert(arguments.end(),
+                         {"mousemove", std::to_string(left + x), std::to_string(top + y)});
     };
     for (int i = 0; i < 40; ++i) {
         i % 2 == 0 ? moveTo(10 + i, 100 + i) : moveTo(110 + i, 30 + i);

@@ -161,8 +161,10 @@ TEST_F(ModalLoopTest, OtherWindowsRepaintAndResizeUnderABoxWhileTheirInputAndTim
             testsupport::Xdotool(Server(), {"key", "--window", std::to_string(pictureBox), "a"});
             auto place = testsupport::GetGeometry(probe, pictureBox);
             EXPECT_TRUE(place);
-            testsupport::Xdotool(Server(), {"mousemove", std::to_string(place.value_or(testsupport::Geometry{}).x + 20),
-                     std::to_string(place.value_or(testsupport::Geometry{}).y + 20)});
+            testsupport::Xdotool(
+                Server(),
+                {"mousemove", std::to_string(place.value_or(testsupport::Geometry{}).x + 20),
+                 std::to_string(place.value_or(testsupport::Geometry{}).y + 20)});
             testsupport::SendCloseRequest(probe, otherWindow);
 
             // The server wipes the label without an exposure; an exposure
