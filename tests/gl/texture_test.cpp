@@ -173,6 +173,10 @@ TEST_P(TextureFolderTest, LoadShowsTheMediumNoticeAndLeavesNoTemporaryFile) {
 
     Form1 form;
     form.Show();
+    // The Load shows the notice, and its timer hides it 5 s later: seen
+    // before the loop runs, however slow the machine.
+    const bool mediumNotice = form.Foto_Orta_Mesaj.Visible();
+    const bool lowNotice = form.Foto_Dusuk_Mesaj.Visible();
     ASSERT_TRUE(RunUntil([&] { return form.Picture1.ScaleWidth() == 1024; }));
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
@@ -192,8 +196,8 @@ TEST_P(TextureFolderTest, LoadShowsTheMediumNoticeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(BoundTextureSize(), c.loads ? (TextureSize{2048, 2048}) : (TextureSize{0, 0}));
 
     // The notice of the large panorama, whatever became of the file.
-    EXPECT_TRUE(form.Foto_Orta_Mesaj.Visible());
-    EXPECT_FALSE(form.Foto_Dusuk_Mesaj.Visible());
+    EXPECT_TRUE(mediumNotice);
+    EXPECT_FALSE(lowNotice);
 
     EXPECT_EQ(Tree(root), c.after);
     if (c.check) {
