@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     platform::App::SetTitle(ApplicationTitle);
     try {
         EkranKoruYordam::Main();
-        return platform::Run();
+        const int status = platform::Run();
+        platform::Terminate();
+        return status;
     } catch (const std::exception& error) {
         // Nothing in the program catches its own errors: they end it here,
         // with the platform's run-time error report.

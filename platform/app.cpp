@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/x11_connection.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_text.h"
 #include "platform/x11_windows.h"
 
@@ -17,12 +19,9 @@ namespace platform {
 
 namespace {
 
-std::string gCommand;
-std::string gTitle;
-bool gTaskVisible = true;
-std::string gPath;
-std::string gExeName;
-EndHandler gEndHandler;
+x11::Layer::Application& Facts() {
+    return x11::layer().app;
+}
 
 // The running program's folder and name, from the kernel's link to it. A
 // program file here has no extension: the name is the whole file name, dots
@@ -33,19 +32,20 @@ void FindExecutable() {
     if (error) {
         return;
     }
-    gPath = exe.parent_path().string();
-    gExeName = exe.filename().string();
+    Facts().path = exe.parent_path().string();
+    Facts().exeName = exe.filename().string();
 }
 
 }  // namespace
 
 bool Initialise(int argc, char** argv) {
-    gCommand.clear();
+    std::string& command = Facts().command;
+    command.clear();
     for (int i = 1; i < argc; ++i) {
         if (i > 1) {
-            gCommand += ' ';
+            command += ' ';
         }
-        gCommand += argv[i];
+        command += argv[i];
     }
     FindExecutable();
     if (!x11::Open()) {
@@ -60,25 +60,26 @@ bool Initialise(int argc, char** argv) {
 namespace App {
 
 const std::string& Command() {
-    return gCommand;
+    return Facts().command;
 }
 
 const std::string& Title() {
-    if (gTitle.empty()) {
-        gTitle = gExeName;
+    std::string& title = Facts().title;
+    if (title.empty()) {
+        title = Facts().exeName;
     }
-    return gTitle;
+    return title;
 }
 
 void SetTitle(std::string title) {
-    gTitle = std::move(title);
+    Facts().title = std::move(title);
 }
 
 void SetTaskVisible(bool visible) {
-    if (gTaskVisible == visible) {
+    if (Facts().taskVisible == visible) {
         return;
     }
-    gTaskVisible = visible;
+    Facts().taskVisible = visible;
     // Forms already shown change through the window manager; the others
     // take it when they are shown.
     if (!x11::IsOpen() || !x11::WindowManagerRunning()) {
@@ -95,15 +96,15 @@ void SetTaskVisible(bool visible) {
 }
 
 bool TaskVisible() {
-    return gTaskVisible;
+    return Facts().taskVisible;
 }
 
 std::string Path() {
-    return gPath;
+    return Facts().path;
 }
 
 std::string EXEName() {
-    return gExeName;
+    return Facts().exeName;
 }
 
 }  // namespace App
@@ -140,17 +141,15 @@ void End(int status) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    if (gEndHandler) {
-        EndHandler handler = gEndHandler;
+    if (x11::LayerExists() && Facts().endHandler) {
+        EndHandler handler = Facts().endHandler;
         handler(status);
     }
     _exit(status);
 }
 
 EndHandler SetEndHandler(EndHandler handler) {
-    EndHandler previous = std::move(gEndHandler);
-    gEndHandler = std::move(handler);
-    return previous;
+    return std::exchange(Facts().endHandler, std::move(handler));
 }
 
 void ReportRuntimeError(std::string_view message) {

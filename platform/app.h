@@ -17,6 +17,14 @@ bool Initialise(int argc, char** argv);
 // Runs the message loop until no form is loaded. Returns the exit status.
 int Run();
 
+// Ends the layer: the windows of forms still loaded go without events (the
+// forms are no longer loaded), the OpenGL contexts, palettes, fonts and
+// cursor are freed, the connection is closed and the layer forgets all it
+// held: the command line, the title, the end handler, the cursor's display
+// count, open registry keys and every handle it gave. Initialise may then
+// start it again, against the same or another server.
+void Terminate();
+
 namespace App {
 // The command line (the arguments after the program's name).
 const std::string& Command();

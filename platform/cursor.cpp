@@ -3,18 +3,17 @@
 
 #include "platform/window_services.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
 
 namespace {
 
-int gDisplayCount = 0;
-Cursor gInvisible = None;
-
 // A cursor of one transparent pixel.
 Cursor InvisibleCursor() {
-    if (gInvisible == None) {
+    Cursor& invisible = x11::layer().cursor.invisible;
+    if (invisible == None) {
         Display* display = x11::display();
         Pixmap blank = XCreatePixmap(display, x11::root(), 1, 1, 1);
         GC gc = XCreateGC(display, blank, 0, nullptr);
@@ -22,18 +21,19 @@ Cursor InvisibleCursor() {
         XFillRectangle(display, blank, gc, 0, 0, 1, 1);
         XFreeGC(display, gc);
         XColor black{};
-        gInvisible = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+        invisible = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
         XFreePixmap(display, blank);
     }
-    return gInvisible;
+    return invisible;
 }
 
 }  // namespace
 
 int ShowCursor(BOOL show) {
-    bool hiddenBefore = gDisplayCount < 0;
-    gDisplayCount += show != 0 ? 1 : -1;
-    bool hidden = gDisplayCount < 0;
+    int& count = x11::layer().cursor.displayCount;
+    bool hiddenBefore = count < 0;
+    count += show != 0 ? 1 : -1;
+    bool hidden = count < 0;
     if (hidden != hiddenBefore && x11::IsOpen()) {
         Display* display = x11::display();
         Cursor cursor = x11::ProgramCursor();
@@ -49,7 +49,7 @@ int ShowCursor(BOOL show) {
             }
         }
     }
-    return gDisplayCount;
+    return count;
 }
 
 BOOL GetCursorPos(POINT* point) {
@@ -84,7 +84,7 @@ BOOL SetCursorPos(int x, int y) {
 namespace x11 {
 
 Cursor ProgramCursor() {
-    return gDisplayCount < 0 ? InvisibleCursor() : None;
+    return layer().cursor.displayCount < 0 ? InvisibleCursor() : None;
 }
 
 }  // namespace x11

@@ -10,6 +10,7 @@
 #include "platform/window_services.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_foreign.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
@@ -23,14 +24,12 @@ constexpr int kMaxSkippedIds = 1 << 16;
 
 // Other clients' windows whose structure events the layer selected.
 std::unordered_set<Window>& Watched() {
-    static std::unordered_set<Window> watched;
-    return watched;
+    return x11::layer().foreign.watched;
 }
 
 // Handles that name no window for good.
 std::unordered_set<Window>& Stale() {
-    static std::unordered_set<Window> stale;
-    return stale;
+    return x11::layer().foreign.stale;
 }
 
 void MarkStale(Window window) {
@@ -91,8 +90,13 @@ void MarkHandleFromOutside(HWND hwnd) {
 namespace x11 {
 
 bool IsOwnId(XID id) {
-    static const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display()));
-    return id != 0 && (id & ~static_cast<XID>(setup->resource_id_mask)) == setup->resource_id_base;
+    auto& ids = layer().connection.ownIds;
+    if (!ids) {
+        const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display()));
+        ids.emplace(setup->resource_id_base, setup->resource_id_mask);
+    }
+    const auto [base, mask] = *ids;
+    return id != 0 && (id & ~mask) == base;
 }
 
 bool HandleNamesNoWindow(Window window) {

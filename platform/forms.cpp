@@ -15,6 +15,7 @@
 #include "platform/picture.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_glx.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_text.h"
 #include "platform/x11_windows.h"
 
@@ -42,12 +43,8 @@ constexpr long kMwmDecorMenu = 16;
 constexpr long kMwmDecorMinimize = 32;
 constexpr long kMwmDecorMaximize = 64;
 
-// Never destroyed: a form of static storage that is still loaded when the
-// process exits lets its windows go in its destructor, which may run after
-// the other static objects have gone.
 std::vector<Form*>& LoadedList() {
-    static auto* forms = new std::vector<Form*>;
-    return *forms;
+    return x11::layer().forms.loaded;
 }
 
 double TppX() {
@@ -428,9 +425,9 @@ void DestroyFormWindows(Form& form) {
     state.resizeReported = false;
     state.reportedWidth = state.reportedHeight = -1;
     state.focus = nullptr;
-    auto& list = LoadedList();
-    list.erase(std::remove(list.begin(), list.end(), &form), list.end());
+    std::erase(LoadedList(), &form);
     x11::ForgetForm(form);
+    x11::DisarmTimersOf(form);
 }
 
 void ApplyFormGeometry(Form& form) {
@@ -600,6 +597,7 @@ void Load(Form& form) {
     CreateChildren(form, state, form);
     state.loaded = true;
     LoadedList().push_back(&form);
+    x11::EnlistTimersOf(form);
     XFlush(x11::display());
     form.Form_Load();
     if (state.loaded) {
@@ -618,7 +616,6 @@ void Unload(Form& form) {
         return;
     }
     DestroyFormWindows(form);
-    x11::DisarmTimersOf(form);
     form.Form_Terminate();
 }
 
@@ -805,6 +802,12 @@ Label::Label(Container& parent, LabelSettings settings)
 Label::~Label() = default;
 
 namespace x11 {
+
+void DiscardWindows(Form& form) {
+    if (StateOf(form).loaded) {
+        DestroyFormWindows(form);
+    }
+}
 
 std::vector<Form*> LoadedForms() {
     return LoadedList();

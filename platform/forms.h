@@ -236,6 +236,7 @@ public:
     void SetEnabled(bool enabled);
 
 private:
+    friend TimerState& StateOf(const Timer& timer);
     std::unique_ptr<TimerState> state_;
 };
 

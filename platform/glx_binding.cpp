@@ -4,20 +4,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
 #include "platform/opengl.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_glx.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
-
-struct RenderingContext {
-    GLXContext context = nullptr;
-    GLXFBConfig config = nullptr;
-};
 
 namespace {
 
@@ -32,29 +29,34 @@ bool HasGlx() {
     if (!x11::IsOpen()) {
         return false;
     }
-    static const bool present = [] {
+    std::optional<bool>& present = x11::layer().glx.present;
+    if (!present) {
         int errorBase = 0;
         int eventBase = 0;
-        return glXQueryExtension(x11::display(), &errorBase, &eventBase) == True;
-    }();
-    return present;
+        present = glXQueryExtension(x11::display(), &errorBase, &eventBase) == True;
+    }
+    return *present;
 }
 
-// The server's configs, in the order that gives the pixel-format numbers.
+// The server's configs, in the order that gives the pixel-format numbers;
+// read once per connection.
 const std::vector<GLXFBConfig>& Configs() {
-    static std::vector<GLXFBConfig> configs;
-    static bool loaded = false;
-    if (!loaded && HasGlx()) {
-        loaded = true;
+    static const std::vector<GLXFBConfig> kNone;
+    if (!HasGlx()) {
+        return kNone;
+    }
+    auto& configs = x11::layer().glx.configs;
+    if (!configs) {
+        configs.emplace();
         x11::ErrorTrap trap;
         int count = 0;
         GLXFBConfig* list = glXGetFBConfigs(x11::display(), x11::screen(), &count);
         if (list != nullptr) {
-            configs.assign(list, list + std::max(count, 0));
+            configs->assign(list, list + std::max(count, 0));
             XFree(list);
         }
     }
-    return configs;
+    return *configs;
 }
 
 GLXFBConfig ConfigAt(int format) {
@@ -207,11 +209,10 @@ int Choose(const PIXELFORMATDESCRIPTOR& request) {
     return trap.failed() ? 0 : best;
 }
 
-// Contexts live until the process ends; they are kept here so that a handle
-// can be checked.
+// Contexts live until the layer ends; they are kept so that a handle can be
+// checked.
 std::vector<std::unique_ptr<RenderingContext>>& Contexts() {
-    static std::vector<std::unique_ptr<RenderingContext>> contexts;
-    return contexts;
+    return x11::layer().glx.contexts;
 }
 
 bool Known(HGLRC context) {
@@ -403,12 +404,14 @@ BOOL SwapBuffers(HDC dc) {
 namespace x11 {
 
 XVisualInfo* OpenGLSurfaceVisual() {
-    static XVisualInfo* visual = nullptr;
-    static bool chosen = false;
-    if (chosen || !HasGlx()) {
-        return visual;
+    if (!HasGlx()) {
+        return nullptr;
     }
-    chosen = true;
+    std::optional<XVisualInfo*>& chosen = layer().glx.surfaceVisual;
+    if (chosen) {
+        return *chosen;
+    }
+    chosen = nullptr;
     PIXELFORMATDESCRIPTOR request;
     request.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     request.nVersion = 2;
@@ -418,9 +421,9 @@ XVisualInfo* OpenGLSurfaceVisual() {
     request.cDepthBits = 24;
     request.iLayerType = PFD_MAIN_PLANE;
     if (GLXFBConfig config = ConfigAt(Choose(request))) {
-        visual = glXGetVisualFromFBConfig(display(), config);
+        chosen = glXGetVisualFromFBConfig(display(), config);
     }
-    return visual;
+    return *chosen;
 }
 
 DeviceContext* NewDeviceContext(Window window) {

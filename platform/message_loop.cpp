@@ -13,6 +13,7 @@
 #include "platform/x11_connection.h"
 #include "platform/x11_events.h"
 #include "platform/x11_foreign.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
@@ -28,9 +29,9 @@ struct TimerState {
 
 namespace {
 
+// The timers of the loaded forms.
 std::vector<TimerState*>& Timers() {
-    static std::vector<TimerState*> timers;
-    return timers;
+    return x11::layer().timers.counting;
 }
 
 Clock::duration Period(const TimerState& state) {
@@ -68,7 +69,7 @@ void FireDueTimers() {
     // A tick may add or remove timers, so the turn walks a copy of the list;
     // the copy keeps its room from turn to turn. Ticks never nest here (a
     // running event stops the loop above), so one copy serves.
-    static std::vector<TimerState*> snapshot;
+    std::vector<TimerState*>& snapshot = x11::layer().timers.snapshot;
     snapshot.assign(Timers().begin(), Timers().end());
     for (TimerState* state : snapshot) {
         if (!Alive(state) || !state->due) {
@@ -136,13 +137,21 @@ Timer::Timer(Container& parent, int intervalMs, bool enabled)
     state_->timer = this;
     state_->interval = intervalMs;
     state_->enabled = enabled;
-    Timers().push_back(state_.get());
+    // A timer made while its form is loaded joins the others at once.
+    if (Form* form = FormOf(parent); form != nullptr && form->Loaded()) {
+        Timers().push_back(state_.get());
+    }
     Rearm(*state_);
 }
 
 Timer::~Timer() {
-    auto& timers = Timers();
-    timers.erase(std::remove(timers.begin(), timers.end(), state_.get()), timers.end());
+    if (x11::LayerExists()) {
+        std::erase(Timers(), state_.get());
+    }
+}
+
+TimerState& StateOf(const Timer& timer) {
+    return *timer.state_;
 }
 
 int Timer::Interval() const {
@@ -168,6 +177,19 @@ void Timer::SetEnabled(bool enabled) {
 
 namespace x11 {
 
+void EnlistTimersOf(Container& container) {
+    for (Control* control : container.Controls()) {
+        if (auto* timer = dynamic_cast<Timer*>(control)) {
+            TimerState* state = &StateOf(*timer);
+            if (!Alive(state)) {
+                Timers().push_back(state);
+            }
+        } else if (auto* box = dynamic_cast<PictureBox*>(control)) {
+            EnlistTimersOf(*box);
+        }
+    }
+}
+
 void ArmTimersOf(Form& form) {
     for (TimerState* state : Timers()) {
         if (!state->due && FormOf(state->timer->Parent()) == &form) {
@@ -177,11 +199,16 @@ void ArmTimersOf(Form& form) {
 }
 
 void DisarmTimersOf(Form& form) {
-    for (TimerState* state : Timers()) {
-        if (FormOf(state->timer->Parent()) == &form) {
-            state->due.reset();
-        }
+    if (!LayerExists()) {
+        return;
     }
+    std::erase_if(Timers(), [&](TimerState* state) {
+        if (FormOf(state->timer->Parent()) != &form) {
+            return false;
+        }
+        state->due.reset();
+        return true;
+    });
 }
 
 bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

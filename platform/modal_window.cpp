@@ -10,6 +10,7 @@
 
 #include "platform/x11_connection.h"
 #include "platform/x11_events.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform::x11 {
@@ -21,8 +22,7 @@ constexpr std::uint32_t kButtonPressed = 0xCCE4F7;
 
 // The modal windows that exist, in the order they were made.
 std::vector<ModalWindow*>& ModalWindows() {
-    static std::vector<ModalWindow*> windows;
-    return windows;
+    return layer().modalWindows;
 }
 
 // The events that the modal loop serves now; the others stay queued, in

@@ -10,22 +10,16 @@
 
 #include "platform/x11_connection.h"
 #include "platform/x11_glx.h"
+#include "platform/x11_layer.h"
 
 namespace platform {
 
-struct Palette {
-    std::vector<PALETTEENTRY> entries;
-    // The colormaps made for it, one per visual.
-    std::vector<std::pair<VisualID, Colormap>> colormaps;
-};
-
 namespace {
 
-// Palettes live until the process ends; they are kept here so that a handle
-// can be checked.
+// Palettes live until the layer ends; they are kept so that a handle can be
+// checked.
 std::vector<std::unique_ptr<Palette>>& Palettes() {
-    static std::vector<std::unique_ptr<Palette>> palettes;
-    return palettes;
+    return x11::layer().palettes;
 }
 
 bool Known(HPALETTE palette) {

@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 
 #include "platform/user_folders.h"
+#include "platform/x11_layer.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -24,9 +25,9 @@ constexpr std::array<std::string_view, 7> kRootNames = {
     "HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
     "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
 
-int gCalls = 0;
-HKEY gNextHandle = 1;
-std::map<HKEY, std::map<std::string, RegistryValue>> gOpenKeys;
+x11::Layer::Registry& Registry() {
+    return x11::layer().registry;
+}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -248,12 +249,12 @@ std::string RegistryFilePath() {
 }
 
 int RegistryCallCount() {
-    return gCalls;
+    return Registry().calls;
 }
 
 std::int32_t RegOpenKeyExA(HKEY root, const char* subkey, DWORD /*options*/, REGSAM /*access*/,
                            HKEY* result) {
-    ++gCalls;
+    ++Registry().calls;
     if (result == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -283,20 +284,20 @@ std::int32_t RegOpenKeyExA(HKEY root, const char* subkey, DWORD /*options*/, REG
     if (!found) {
         return ERROR_FILE_NOT_FOUND;
     }
-    HKEY handle = gNextHandle++;
-    if (gNextHandle <= 0) {
-        gNextHandle = 1;
+    HKEY handle = Registry().nextHandle++;
+    if (Registry().nextHandle <= 0) {
+        Registry().nextHandle = 1;
     }
-    gOpenKeys[handle] = std::move(values);
+    Registry().openKeys[handle] = std::move(values);
     *result = handle;
     return ERROR_SUCCESS;
 }
 
 std::int32_t RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* type,
                               unsigned char* data, DWORD* size) {
-    ++gCalls;
-    auto open = gOpenKeys.find(key);
-    if (open == gOpenKeys.end()) {
+    ++Registry().calls;
+    auto open = Registry().openKeys.find(key);
+    if (open == Registry().openKeys.end()) {
         return ERROR_INVALID_HANDLE;
     }
     if (data != nullptr && size == nullptr) {
@@ -324,11 +325,11 @@ std::int32_t RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, D
 }
 
 std::int32_t RegCloseKey(HKEY key) {
-    ++gCalls;
+    ++Registry().calls;
     if (RootIndex(key)) {
         return ERROR_SUCCESS;
     }
-    return gOpenKeys.erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return Registry().openKeys.erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/twips.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_text.h"
 
 namespace platform::x11 {
@@ -25,16 +26,14 @@ constexpr std::size_t kPieceLength = 64;
 // X coordinates are 16-bit: nothing right of this can be seen.
 constexpr int kCoordinateLimit = 32767;
 
-using FontKey = std::tuple<std::string, int, bool, bool>;
-
 // Fonts stay open for the life of the connection.
 XftFont* FontFor(const TextStyle& style) {
     if (!IsOpen()) {
         return nullptr;
     }
-    static std::map<FontKey, XftFont*> cache;
+    auto& cache = layer().text.fonts;
     int pixels = PointsToPixels(style.points);
-    FontKey key{style.font, pixels, style.bold, style.italic};
+    std::tuple key{style.font, pixels, style.bold, style.italic};
     auto found = cache.find(key);
     if (found != cache.end()) {
         return found->second;
@@ -186,15 +185,14 @@ std::size_t FittingPrefix(const TextStyle& style, std::string_view word, int max
 }  // namespace
 
 double MeasuredDpi() {
-    static double cached = 0;
-    if (cached > 0) {
-        return cached;
-    }
     if (!IsOpen()) {
         return 96;
     }
-    cached = ReadDpi();
-    return cached;
+    double& dpi = layer().text.dpi;
+    if (dpi <= 0) {
+        dpi = ReadDpi();
+    }
+    return dpi;
 }
 
 int TwipsPerPixel() {

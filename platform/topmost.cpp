@@ -13,6 +13,7 @@
 
 #include "platform/x11_connection.h"
 #include "platform/x11_foreign.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform::x11 {
@@ -27,11 +28,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxRaisesOver = 8;
 constexpr auto kRaiseSpan = std::chrono::seconds(1);
 
-bool gWatchingRoot = false;
-bool gCheckPending = false;
-// When a topmost form was last raised above each window of another client.
-std::unordered_map<Window, std::deque<Clock::time_point>> gRaisesOver;
-std::unordered_set<Window> gGivenWay;
+Layer::Topmost& Topmost() {
+    return layer().topmost;
+}
 
 std::vector<Window> RootChildren() {
     Window root = None;
@@ -51,8 +50,8 @@ std::vector<Window> RootChildren() {
 
 bool IsTopmostForm(Window window) {
     const WindowState* state = Lookup(window);
-    return state != nullptr && state->box == nullptr && state->form != nullptr &&
-           state->topmost && state->shown && state->mapped && !state->gone;
+    return state != nullptr && state->box == nullptr && state->form != nullptr && state->topmost &&
+           state->shown && state->mapped && !state->gone;
 }
 
 // A window that shows on the screen (a mapped InputOutput window).
@@ -87,13 +86,13 @@ bool StaysAboveItself(Window window) {
 // often, and the layer gives way to it from now on.
 bool GiveWayTo(Window window) {
     const Clock::time_point now = Clock::now();
-    auto& times = gRaisesOver[window];
+    auto& times = Topmost().raisesOver[window];
     while (!times.empty() && now - times.front() > kRaiseSpan) {
         times.pop_front();
     }
     if (times.size() >= kMaxRaisesOver) {
-        gRaisesOver.erase(window);
-        gGivenWay.insert(window);
+        Topmost().raisesOver.erase(window);
+        Topmost().givenWay.insert(window);
         return true;
     }
     times.push_back(now);
@@ -118,7 +117,8 @@ void Restack(Window form) {
     }
     auto highest = children.end();
     for (auto it = at + 1; it != children.end(); ++it) {
-        if (!IsOwnId(*it) && gGivenWay.count(*it) == 0 && Viewable(*it) && !StaysAboveItself(*it)) {
+        if (!IsOwnId(*it) && Topmost().givenWay.count(*it) == 0 && Viewable(*it) &&
+            !StaysAboveItself(*it)) {
             highest = it;
         }
     }
@@ -157,31 +157,31 @@ void NoteStackingChange(const XEvent& event) {
             window = event.xreparent.window;
             break;
         case DestroyNotify:
-            gRaisesOver.erase(event.xdestroywindow.window);
-            gGivenWay.erase(event.xdestroywindow.window);
+            Topmost().raisesOver.erase(event.xdestroywindow.window);
+            Topmost().givenWay.erase(event.xdestroywindow.window);
             return;
         default:
             return;
     }
     // The program's own restacking is no reason to restack.
     if (!IsOwnId(window)) {
-        gCheckPending = true;
+        Topmost().checkPending = true;
     }
 }
 
 void KeepAboveOtherClients() {
-    if (!gWatchingRoot) {
+    if (!Topmost().watchingRoot) {
         XSelectInput(display(), root(), SubstructureNotifyMask);
-        gWatchingRoot = true;
+        Topmost().watchingRoot = true;
     }
-    gCheckPending = true;
+    Topmost().checkPending = true;
 }
 
 void RestackTopmostForms() {
-    if (!gCheckPending) {
+    if (!Topmost().checkPending) {
         return;
     }
-    gCheckPending = false;
+    Topmost().checkPending = false;
     std::vector<Window> forms;
     for (const WindowState* state : AllWindows()) {
         if (IsTopmostForm(state->window)) {

@@ -8,6 +8,7 @@
 #include "platform/forms.h"
 #include "platform/window_services.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform {
@@ -18,24 +19,17 @@ namespace {
 // that no value is 0 and none looks like a small integer by chance.
 constexpr LONG kProcedureBase = 0x5100;
 std::vector<WNDPROC>& Procedures() {
-    static std::vector<WNDPROC> procedures;
-    return procedures;
+    return x11::layer().windows.procedures;
 }
 
-// Never destroyed, as the list of loaded forms: a form of static storage may
-// let its windows go at the very end of the process.
 std::unordered_map<Window, WindowState*>& Records() {
-    static auto* records = new std::unordered_map<Window, WindowState*>;
-    return *records;
+    return x11::layer().windows.records;
 }
-
-int gEventDepth = 0;
-int gShiftState = 0;
 
 // Marks an event as running for its whole extent, also when it throws.
 struct EventScope {
-    EventScope() { ++gEventDepth; }
-    ~EventScope() { --gEventDepth; }
+    EventScope() { ++x11::layer().windows.eventDepth; }
+    ~EventScope() { --x11::layer().windows.eventDepth; }
     EventScope(const EventScope&) = delete;
     EventScope& operator=(const EventScope&) = delete;
 };
@@ -181,6 +175,9 @@ void Register(WindowState& state) {
 }
 
 void Unregister(WindowState& state) {
+    if (!LayerExists()) {
+        return;
+    }
     auto found = Records().find(state.window);
     if (found != Records().end() && found->second == &state) {
         Records().erase(found);
@@ -197,7 +194,10 @@ std::vector<WindowState*> AllWindows() {
 }
 
 LONG DefaultProcedure() {
-    static const LONG value = AddressOf(DefaultWindowProc);
+    LONG& value = layer().windows.defaultProcedure;
+    if (value == 0) {
+        value = AddressOf(DefaultWindowProc);
+    }
     return value;
 }
 
@@ -212,15 +212,15 @@ void RunAsEvent(const std::function<void()>& event) {
 }
 
 bool EventRunning() {
-    return gEventDepth > 0;
+    return layer().windows.eventDepth > 0;
 }
 
 int ShiftState() {
-    return gShiftState;
+    return layer().windows.shiftState;
 }
 
 void SetShiftState(int shift) {
-    gShiftState = shift;
+    layer().windows.shiftState = shift;
 }
 
 }  // namespace x11

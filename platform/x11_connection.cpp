@@ -11,17 +11,12 @@
 
 #include <unistd.h>
 
+#include "platform/x11_layer.h"
+
 namespace platform::x11 {
 
 namespace {
 
-Display* gDisplay = nullptr;
-ErrorTrap* gInnermostTrap = nullptr;
-int gUntrappedErrors = 0;
-
-// The request serials [first, end) of traps that ended before the server had
-// answered all their requests: a late error in one of them is expected.
-std::vector<std::pair<unsigned long, unsigned long>> gEndedTraps;
 // Past this many, an ending trap syncs instead of noting its serials, so that
 // the list stays short when nothing is read from the server for a while.
 constexpr std::size_t kMaxEndedTraps = 32;
@@ -30,15 +25,22 @@ constexpr std::size_t kMaxEndedTraps = 32;
 // event or an error that Xlib has read carried a serial at or after it, and
 // the errors of the requests before it were handled when it was read.
 bool Processed(unsigned long serial) {
-    return XLastKnownRequestProcessed(gDisplay) >= serial;
+    return XLastKnownRequestProcessed(display()) >= serial;
+}
+
+// An error of a trap that has ended is expected while the server has not
+// answered all its requests.
+std::vector<std::pair<unsigned long, unsigned long>>& EndedTraps() {
+    return layer().errors.endedTraps;
 }
 
 void ForgetAnsweredTraps() {
-    std::erase_if(gEndedTraps, [](const auto& range) { return Processed(range.second - 1); });
+    std::erase_if(EndedTraps(), [](const auto& range) { return Processed(range.second - 1); });
 }
 
 bool InEndedTrap(unsigned long serial) {
-    return std::any_of(gEndedTraps.begin(), gEndedTraps.end(), [&](const auto& range) {
+    const auto& ended = EndedTraps();
+    return std::any_of(ended.begin(), ended.end(), [&](const auto& range) {
         return serial >= range.first && serial < range.second;
     });
 }
@@ -55,14 +57,14 @@ int HandleIOError(Display*) {
 int HandleXError(Display* display, XErrorEvent* event) {
     // Another connection of the process has nothing to do with the layer's
     // traps or count; its errors are only reported.
-    const bool ours = display == gDisplay && gDisplay != nullptr;
+    const bool ours = LayerExists() && display == layer().connection.display && display != nullptr;
     if (ours) {
         const unsigned long serial = event->serial;
         // An ended trap lies inside any trap still open around it: it comes first.
         if (InEndedTrap(serial)) {
             return 0;
         }
-        for (ErrorTrap* trap = gInnermostTrap; trap != nullptr; trap = trap->outer_) {
+        for (ErrorTrap* trap = layer().errors.innermost; trap != nullptr; trap = trap->outer_) {
             if (serial >= trap->firstSerial_) {
                 if (trap->errorCode_ == 0) {
                     trap->errorCode_ = event->error_code;
@@ -70,7 +72,7 @@ int HandleXError(Display* display, XErrorEvent* event) {
                 return 0;
             }
         }
-        ++gUntrappedErrors;
+        ++layer().errors.untrapped;
     }
     char text[256] = {};
     XGetErrorText(display, event->error_code, text, sizeof text);
@@ -80,79 +82,81 @@ int HandleXError(Display* display, XErrorEvent* event) {
 }
 
 bool Open() {
-    if (gDisplay != nullptr) {
+    Layer& state = layer();
+    if (state.connection.display != nullptr) {
         return true;
     }
     // The handler goes in before the connection exists, so that no error of
     // ours ever reaches Xlib's default handler, which ends the process.
     XSetErrorHandler(HandleXError);
     XSetIOErrorHandler(HandleIOError);
-    gDisplay = XOpenDisplay(nullptr);
-    return gDisplay != nullptr;
+    state.connection.display = XOpenDisplay(nullptr);
+    return state.connection.display != nullptr;
 }
 
 bool IsOpen() {
-    return gDisplay != nullptr;
+    return LayerExists() && layer().connection.display != nullptr;
 }
 
 Display* display() {
-    return gDisplay;
+    return layer().connection.display;
 }
 
 int screen() {
-    return DefaultScreen(gDisplay);
+    return DefaultScreen(display());
 }
 
 Window root() {
-    return RootWindow(gDisplay, DefaultScreen(gDisplay));
+    return RootWindow(display(), screen());
 }
 
 Atom atom(const char* name) {
-    static std::unordered_map<std::string, Atom> cache;
-    auto found = cache.find(name);
-    if (found != cache.end()) {
+    auto& atoms = layer().connection.atoms;
+    auto found = atoms.find(name);
+    if (found != atoms.end()) {
         return found->second;
     }
-    Atom value = XInternAtom(gDisplay, name, False);
-    cache.emplace(name, value);
+    Atom value = XInternAtom(display(), name, False);
+    atoms.emplace(name, value);
     return value;
 }
 
-ErrorTrap::ErrorTrap() : outer_(gInnermostTrap) {
+ErrorTrap::ErrorTrap() : outer_(layer().errors.innermost) {
     // Errors of earlier requests belong to whoever made them, not to us.
     // (XNextRequest, not the macro: it counts the requests that the GL
     // driver sent through XCB as well.)
-    if (gDisplay != nullptr) {
-        firstSerial_ = XNextRequest(gDisplay);
+    if (Display* d = display()) {
+        firstSerial_ = XNextRequest(d);
         ForgetAnsweredTraps();
     }
-    gInnermostTrap = this;
+    layer().errors.innermost = this;
 }
 
 ErrorTrap::~ErrorTrap() {
-    if (gDisplay != nullptr) {
-        const unsigned long end = XNextRequest(gDisplay);
+    if (Display* d = display()) {
+        const unsigned long end = XNextRequest(d);
         // Nothing to note when no request was made or every error of them
         // is in already.
         if (end != firstSerial_ && !Processed(end - 1)) {
             ForgetAnsweredTraps();
-            if (gEndedTraps.size() < kMaxEndedTraps) {
-                gEndedTraps.emplace_back(firstSerial_, end);
+            auto& ended = EndedTraps();
+            if (ended.size() < kMaxEndedTraps) {
+                ended.emplace_back(firstSerial_, end);
             } else {
                 // Still the innermost trap: its late errors come to it.
-                XSync(gDisplay, False);
-                gEndedTraps.clear();
+                XSync(d, False);
+                ended.clear();
             }
         }
     }
-    gInnermostTrap = outer_;
+    layer().errors.innermost = outer_;
 }
 
 bool ErrorTrap::failed() {
-    if (gDisplay != nullptr) {
-        const unsigned long next = XNextRequest(gDisplay);
+    if (Display* d = display()) {
+        const unsigned long next = XNextRequest(d);
         if (next != firstSerial_ && !Processed(next - 1)) {
-            XSync(gDisplay, False);
+            XSync(d, False);
         }
     }
     return errorCode_ != 0;
@@ -164,7 +168,7 @@ int ErrorTrap::errorCode() {
 }
 
 int UntrappedErrorCount() {
-    return gUntrappedErrors;
+    return layer().errors.untrapped;
 }
 
 }  // namespace platform::x11

@@ -5,26 +5,33 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/modal_window.h"
 #include "platform/virtual_keys.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_foreign.h"
+#include "platform/x11_layer.h"
 #include "platform/x11_windows.h"
 
 namespace platform::x11 {
 
 namespace {
 
-Form* gActiveForm = nullptr;
-bool gFocusChanged = false;
-// The input focus as the layer last read or set it. A focus event on one of
-// the program's windows (or a form's map) says it may have moved: it is read
-// again when next asked for, once.
-Window gFocus = None;
-bool gFocusKnown = false;
-std::vector<Window> gPendingPaints;
+// The active form, the focus as far as the layer knows it, and the paints
+// that wait for the queue to drain.
+Layer::Forms& Tracked() {
+    return layer().forms;
+}
+
+// A focus event on one of the program's windows (or a form's map) says the
+// focus may have moved: it is read again when next asked for, once, and the
+// active form is recomputed after the turn.
+void FocusMayHaveMoved() {
+    Tracked().focusChanged = true;
+    Tracked().focusKnown = false;
+}
 
 LPARAM PackPoint(int x, int y) {
     return static_cast<LPARAM>(static_cast<std::uint32_t>(x & 0xFFFF) |
@@ -190,8 +197,7 @@ void HandleEvent(XEvent& event) {
         // A keyboard grab and its end send focus events, but the focus
         // stays where it is.
         if (event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab) {
-            gFocusChanged = true;
-            gFocusKnown = false;
+            FocusMayHaveMoved();
         }
         return;
     }
@@ -203,7 +209,7 @@ void HandleEvent(XEvent& event) {
             // One paint for a burst of exposures: sent once the queue is drained.
             if (!state->paintPending) {
                 state->paintPending = true;
-                gPendingPaints.push_back(state->window);
+                Tracked().pendingPaints.push_back(state->window);
             }
             break;
         case KeyPress:
@@ -233,8 +239,7 @@ void HandleEvent(XEvent& event) {
             if (event.xmap.window == state->window) {
                 if (state->box == nullptr) {
                     FormMapped(*state);
-                    gFocusChanged = true;
-                    gFocusKnown = false;
+                    FocusMayHaveMoved();
                 } else {
                     state->mapped = true;
                 }
@@ -268,8 +273,7 @@ void DispatchPendingEvents() {
         HandleEvent(event);
     }
     DeliverPendingPaints();
-    if (gFocusChanged) {
-        gFocusChanged = false;
+    if (std::exchange(Tracked().focusChanged, false)) {
         UpdateActivation();
     }
 }
@@ -291,7 +295,7 @@ bool HeldWhileModal(const XEvent& event) {
 
 void DeliverPendingPaints() {
     std::vector<Window> paints;
-    paints.swap(gPendingPaints);
+    paints.swap(Tracked().pendingPaints);
     for (Window window : paints) {
         WindowState* state = Lookup(window);
         if (state != nullptr && state->paintPending && !state->gone) {
@@ -313,51 +317,53 @@ void UpdateActivation() {
         // The top-level took the focus: hand it to the chosen box.
         ApplyFocus(formState);
     }
-    if (form == gActiveForm) {
+    Form*& active = Tracked().active;
+    if (form == active) {
         return;
     }
-    Form* previous = gActiveForm;
-    gActiveForm = form;
+    Form* previous = std::exchange(active, form);
     if (previous != nullptr && StateOf(*previous).loaded) {
         Deliver(StateOf(*previous), WM_ACTIVATE, 0, 0);
     }
-    if (gActiveForm == form && formState.loaded) {
+    if (active == form && formState.loaded) {
         Deliver(formState, WM_ACTIVATE, 1, 0);
     }
 }
 
 Window KnownFocus() {
-    return gFocusChanged || !gFocusKnown ? None : gFocus;
+    const Layer::Forms& tracked = Tracked();
+    return tracked.focusChanged || !tracked.focusKnown ? None : tracked.focus;
 }
 
 Window CurrentFocus() {
     // A window that is gone cannot hold the focus, whether or not the
     // server's focus events about it have been handled yet.
-    if (gFocusKnown) {
-        if (const WindowState* holder = Lookup(gFocus); holder != nullptr && holder->gone) {
-            gFocusKnown = false;
+    Layer::Forms& tracked = Tracked();
+    if (tracked.focusKnown) {
+        if (const WindowState* holder = Lookup(tracked.focus); holder != nullptr && holder->gone) {
+            tracked.focusKnown = false;
         }
     }
-    if (!gFocusKnown) {
+    if (!tracked.focusKnown) {
         int revert = 0;
-        XGetInputFocus(display(), &gFocus, &revert);
-        gFocusKnown = true;
+        XGetInputFocus(display(), &tracked.focus, &revert);
+        tracked.focusKnown = true;
     }
-    return gFocus;
+    return tracked.focus;
 }
 
 void NoteFocus(Window window) {
-    gFocus = window;
-    gFocusKnown = true;
+    Tracked().focus = window;
+    Tracked().focusKnown = true;
 }
 
 Form* ActiveForm() {
-    return gActiveForm;
+    return Tracked().active;
 }
 
 void ForgetForm(Form& form) {
-    if (gActiveForm == &form) {
-        gActiveForm = nullptr;
+    if (LayerExists() && Tracked().active == &form) {
+        Tracked().active = nullptr;
     }
 }
 

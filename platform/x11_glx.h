@@ -6,11 +6,26 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <utility>
+#include <vector>
+
+#include "platform/palette.h"
 #include "platform/types.h"
 
 namespace platform {
 
-struct Palette;
+// An OpenGL rendering context (HGLRC).
+struct RenderingContext {
+    GLXContext context = nullptr;
+    GLXFBConfig config = nullptr;
+};
+
+// A logical palette (HPALETTE).
+struct Palette {
+    std::vector<PALETTEENTRY> entries;
+    // The colormaps made for it, one per visual.
+    std::vector<std::pair<VisualID, Colormap>> colormaps;
+};
 
 // A window's drawing handle: the window, once set its pixel format, and the
 // palette selected into it.

@@ -57,6 +57,8 @@ Form* FormOf(Container& container);
 
 // The record of a form's or picture box's window.
 WindowState& StateOf(const Container& container);
+// The layer's state of a timer.
+TimerState& StateOf(const Timer& timer);
 
 namespace x11 {
 
@@ -126,9 +128,16 @@ void NoteFocus(Window window);
 // the server only when a focus event has come since it was last read.
 Window CurrentFocus();
 
-// Timers.
+// Timers. A loaded form's timers are in the layer's list from its load (in
+// stored order) to its unload; they start counting when its Load event
+// returns.
+void EnlistTimersOf(Container& container);
 void ArmTimersOf(Form& form);
 void DisarmTimersOf(Form& form);
+
+// The form's windows go without events, as at the end of the process: the
+// form is no longer loaded and its timers stop.
+void DiscardWindows(Form& form);
 
 }  // namespace x11
 }  // namespace platform

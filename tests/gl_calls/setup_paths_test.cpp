@@ -127,13 +127,11 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
                          GLsizei height, GLint border, GLenum format, GLenum type,
                          const void* pixels) {
     Throw(Fault::kUploadThrows);
-    __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type,
-                        pixels);
+    __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
 void* __wrap_mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-    if (gFault == Fault::kNoPixelBlock && (flags & MAP_ANONYMOUS) != 0 &&
-        length >= kLargeMapping) {
+    if (gFault == Fault::kNoPixelBlock && (flags & MAP_ANONYMOUS) != 0 && length >= kLargeMapping) {
         ++gFaultsPut;
         errno = ENOMEM;
         return MAP_FAILED;
@@ -212,6 +210,9 @@ class SetupPathsTest : public layertest::LayerTest {
 protected:
     void SetUp() override {
         LayerTest::SetUp();
+        gFault = Fault::kNone;
+        gFaultsPut = 0;
+        gContextsAsked = 0;
         platform::App::SetTitle(kTitle);
         setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     }

@@ -16,6 +16,7 @@
 #include "platform/opengl.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_glx.h"
+#include "tests/platform/layer_fixture.h"
 #include "tests/support/probe.h"
 #include "tests/support/xserver.h"
 
@@ -99,6 +100,7 @@ protected:
     void TearDown() override { x11::DeleteDeviceContext(dc_); }
 
     XServer server_;
+    layertest::LayerEnd layerEnd_;
     HDC dc_ = nullptr;
 };
 
@@ -292,6 +294,7 @@ TEST_F(GlxBindingTest, ContextsAreOnlyMadeCurrentThroughTheirOwnHandles) {
 // A server without GLX: no format, no context, no crash and no X error.
 TEST(GlxBindingWithoutGlx, FindsNoPixelFormat) {
     XServer server(1024, 768, {"-extension", "GLX"});
+    layertest::LayerEnd layerEnd;
     server.ExportDisplay();
     ASSERT_TRUE(x11::Open());
     Window window = XCreateSimpleWindow(x11::display(), x11::root(), 0, 0, 10, 10, 0, 0, 0);

@@ -1,13 +1,18 @@
-// The layer's test fixture: a private server and the layer, once per process.
+// The layer's test fixture: a private server and the layer, once per test.
 #include "tests/platform/layer_fixture.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/message_loop.h"
@@ -29,25 +34,51 @@ LayerOptions AtXftDpi(int dpi) {
     return options;
 }
 
-testsupport::XServer& StartLayer(const LayerOptions& options) {
-    static std::unique_ptr<testsupport::XServer> server;
-    if (!server) {
-        server = std::make_unique<testsupport::XServer>(1024, 768, options.serverArguments);
-        server->ExportDisplay();
-        if (options.beforeInitialise) {
-            options.beforeInitialise(*server);
-        }
-        static char name[] = "quindral_test";
-        char* argv[] = {name, nullptr};
-        if (!platform::Initialise(1, argv)) {
-            throw std::runtime_error("the layer cannot open the test's display");
-        }
-        platform::SetEndHandler([](int status) { throw Ended{status}; });
+namespace {
+
+// Mesa loads its OpenGL driver for the first connection that uses GLX and
+// unloads it when the last one closes. A leak of the driver's own would then
+// be reported at the end of the run from a module without a name, which the
+// leak suppressions cannot match; kept loaded, its frames stay named (and the
+// driver loads once per run, not once per test).
+void KeepOpenGLDriversLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so") || name.find("libgallium") != std::string_view::npos) {
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            }
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) {
+        // Never closed: that is the point.
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     }
+}
+
+}  // namespace
+
+LayerEnd::~LayerEnd() {
+    KeepOpenGLDriversLoaded();
+    platform::Terminate();
+}
+
+void LayerTest::SetUp() {
+    const LayerOptions options = Options();
+    server_ = std::make_unique<testsupport::XServer>(1024, 768, options.serverArguments);
+    server_->ExportDisplay();
+    if (options.beforeInitialise) {
+        options.beforeInitialise(*server_);
+    }
+    static char name[] = "quindral_test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(platform::Initialise(1, argv)) << "the layer cannot open the test's display";
+    platform::SetEndHandler([](int status) { throw Ended{status}; });
     if (options.windowManager) {
-        server->StartWindowManager();
+        server_->StartWindowManager();
     }
-    return *server;
 }
 
 bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -1,6 +1,7 @@
-// The window-system layer under test against a private X server: one Xvfb
-// and one initialised layer per test process (each test runs in a process
-// of its own), openbox on demand, and the end of the program replaced by an
+// The window-system layer under test against a private X server: each test
+// gets its own Xvfb and a freshly initialised layer, ended with the test, so
+// that a test binary runs whole in one process as well as one test per
+// process; openbox on demand, and the end of the program replaced by an
 // exception.
 #pragma once
 
@@ -35,9 +36,15 @@ struct LayerOptions {
 // before the layer connects.
 LayerOptions AtXftDpi(int dpi);
 
-// Starts the process's server and the layer the first time; later calls
-// only start openbox when asked.
-testsupport::XServer& StartLayer(const LayerOptions& options = {});
+// Ends the layer (platform::Terminate) when it goes, for tests that open the
+// layer's connection themselves: declare it after the server it uses.
+class LayerEnd {
+public:
+    LayerEnd() = default;
+    ~LayerEnd();
+    LayerEnd(const LayerEnd&) = delete;
+    LayerEnd& operator=(const LayerEnd&) = delete;
+};
 
 // Runs the layer's message loop until `condition` holds; false when it did
 // not within the timeout (or no form is loaded).
@@ -54,16 +61,19 @@ void Settle();
 unsigned long StartTitledWindow(std::unique_ptr<testsupport::Process>& process,
                                 const std::string& title, bool mapped);
 
+// A server and the layer on it for one test; the layer ends when the test's
+// fixture goes (after the test's own forms), then the server.
 class LayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { server_ = &StartLayer(Options()); }
+    void SetUp() override;
     virtual LayerOptions Options() const { return {}; }
 
     testsupport::XServer& Server() { return *server_; }
     Display* Probe() { return server_->Probe(); }
 
 private:
-    testsupport::XServer* server_ = nullptr;
+    std::unique_ptr<testsupport::XServer> server_;
+    LayerEnd layerEnd_;
 };
 
 // The same under openbox.

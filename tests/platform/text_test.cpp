@@ -11,6 +11,7 @@
 
 #include "platform/x11_connection.h"
 #include "platform/x11_text.h"
+#include "tests/platform/layer_fixture.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -44,6 +45,7 @@ TEST_P(ScreenDpiTest, ComesFromXftDpiElseFromTheScreenSize) {
     const double measured = GetParam().measured > 0 ? GetParam().measured
                                                     : DisplayWidth(probe, screen) * 25.4 /
                                                           DisplayWidthMM(probe, screen);
+    layertest::LayerEnd layerEnd;
     server.ExportDisplay();
     ASSERT_TRUE(platform::x11::Open());
     EXPECT_DOUBLE_EQ(platform::x11::MeasuredDpi(), measured);
@@ -72,6 +74,7 @@ protected:
         ASSERT_TRUE(platform::x11::Open());
     }
     XServer server_;
+    layertest::LayerEnd layerEnd_;
 };
 
 TEST_F(TextTest, MeasuresLikeTheLabelsFont) {
