@@ -6,7 +6,7 @@
 
 #include "common/product.h"
 #include "platform/app.h"
-#include "platform/message_loop.h"
+#include "platform/x11/message_loop.h"
 
 namespace bench {
 

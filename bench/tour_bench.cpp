@@ -23,7 +23,7 @@
 #include "bench/bench_viewer.h"
 #include "bench/x_writes.h"
 #include "platform/app.h"
-#include "platform/message_loop.h"
+#include "platform/x11/message_loop.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/x11_connection.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_text.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/text.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

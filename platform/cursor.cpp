@@ -2,9 +2,9 @@
 #include <X11/Xlib.h>
 
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

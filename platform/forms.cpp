@@ -13,11 +13,11 @@
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/picture.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_glx.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_text.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/glx.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/text.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/x11_connection.h"
-#include "platform/x11_glx.h"
-#include "platform/x11_layer.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/glx.h"
+#include "platform/x11/layer.h"
 
 namespace platform {
 

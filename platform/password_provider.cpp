@@ -17,9 +17,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/password_dialog.h"
 #include "platform/private_folder.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/password_dialog.h"
 
 namespace platform {
 

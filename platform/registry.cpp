@@ -2,7 +2,6 @@
 #include "platform/registry.h"
 
 #include "platform/user_folders.h"
-#include "platform/x11_layer.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -13,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include "platform/x11/layer.h"
 
 namespace platform {
 

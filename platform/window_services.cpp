@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "platform/x11_connection.h"
-#include "platform/x11_foreign.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/foreign.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include "platform/forms.h"
 #include "platform/opengl.h"
 #include "platform/palette.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "renderer/gl_inicializace.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/platform/test_forms.h"

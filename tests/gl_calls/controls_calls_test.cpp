@@ -20,7 +20,7 @@
 
 #include "platform/types.h"
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "tests/gl_calls/allocation_count.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/process.h"

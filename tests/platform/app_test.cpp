@@ -10,7 +10,7 @@
 
 #include "platform/app.h"
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "tests/platform/test_forms.h"
 
 namespace layertest {

@@ -17,8 +17,8 @@
 #include "platform/forms.h"
 #include "platform/picture.h"
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_glx.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/glx.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"
 

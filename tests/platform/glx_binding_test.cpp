@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/opengl.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_glx.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/glx.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/probe.h"
 #include "tests/support/xserver.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/app.h"
-#include "platform/message_loop.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/message_loop.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/windows.h"
 
 namespace layertest {
 

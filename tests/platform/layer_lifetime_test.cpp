@@ -13,7 +13,7 @@
 #include "platform/forms.h"
 #include "platform/opengl.h"
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"

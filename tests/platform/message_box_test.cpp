@@ -27,7 +27,7 @@
 
 #include "platform/app.h"
 #include "platform/types.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
 #include "tests/support/xdotool.h"

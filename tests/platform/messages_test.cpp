@@ -9,7 +9,7 @@
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"
 #include "tests/support/xdotool.h"

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/password_dialog.h"
+#include "platform/x11/password_dialog.h"
 #include "platform/password_provider.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_text.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/text.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/keymap.h"
 #include "tests/support/probe.h"

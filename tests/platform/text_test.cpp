@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/x11_connection.h"
-#include "platform/x11_text.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/text.h"
 #include "tests/platform/layer_fixture.h"
 #include "tests/support/xserver.h"
 

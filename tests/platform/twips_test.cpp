@@ -6,7 +6,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/app.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "tests/platform/test_forms.h"
 #include "tests/support/probe.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual_keys.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/virtual_keys.h"
+#include "platform/x11/connection.h"
 #include "tests/platform/test_forms.h"
 
 namespace layertest {

@@ -1,6 +1,6 @@
 // Twips per pixel from a measured DPI: 1440 / DPI to the nearest whole
 // number, a half to the even one.
-#include "platform/twips.h"
+#include "platform/x11/twips.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // which the layer can start again against another server. What a form,
 // picture box or timer holds of its own lives with that object; the layer
 // keeps only pointers to those that are live.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <GL/glx.h>

@@ -1,6 +1,6 @@
 // Virtual-key codes of X key presses: every key press gets one, so that a
 // KeyDown event runs for every key, whatever the keyboard layout.
-// Internal to the layer: only files in this folder and the layer's tests
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 // include it.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Device contexts and the GLX side of OpenGL surfaces.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <GL/glx.h>

@@ -8,10 +8,10 @@
 #include <unordered_set>
 
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_foreign.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/foreign.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The program's one X connection and the error handling around it.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <X11/Xlib.h>

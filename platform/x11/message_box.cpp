@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/app.h"
-#include "platform/modal_window.h"
 #include "platform/types.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_text.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/modal_window.h"
+#include "platform/x11/text.h"
 
 namespace platform {
 

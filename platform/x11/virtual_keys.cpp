@@ -10,7 +10,7 @@
 // The 102nd key goes by its key code: its symbols differ from layout to
 // layout (less, backslash, ...), and it has a code of its own. Whatever
 // is left gets kKeyWithoutCode, so that no key press is lost.
-#include "platform/virtual_keys.h"
+#include "platform/x11/virtual_keys.h"
 
 #include "platform/key_codes.h"
 

@@ -1,5 +1,5 @@
 // Text on X drawables with Xft and fontconfig, and the screen's logical DPI.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <X11/Xlib.h>

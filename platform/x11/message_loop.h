@@ -1,6 +1,5 @@
 // The message loop, for the layer and for tests that drive it.
-// Internal to the layer: only files in this folder and the layer's tests
-// include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <chrono>

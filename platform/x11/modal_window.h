@@ -5,7 +5,7 @@
 // other window's, and the program's other windows get only their
 // exposures, size changes and destruction; their input, close requests and
 // every timer wait until it is closed.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/x11_text.h"
+#include "platform/x11/text.h"
 
 namespace platform::x11 {
 

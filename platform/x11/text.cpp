@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/twips.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_text.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/text.h"
+#include "platform/x11/twips.h"
 
 namespace platform::x11 {
 

@@ -1,6 +1,6 @@
 // The layer's records of the program's own X windows, and the message
 // plumbing between X events, window procedures and form events.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <X11/Xlib.h>

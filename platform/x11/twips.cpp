@@ -1,5 +1,5 @@
 // The whole-number twips-per-pixel factor.
-#include "platform/twips.h"
+#include "platform/x11/twips.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Other clients' windows behind the program's handles, and the stacking of
 // the program's topmost windows among them.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <X11/Xlib.h>

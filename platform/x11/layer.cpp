@@ -1,11 +1,11 @@
 // The layer's one state object, and the end of the layer.
-#include "platform/x11_layer.h"
+#include "platform/x11/layer.h"
 
 #include "platform/app.h"
 #include "platform/forms.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_glx.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/glx.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

@@ -7,9 +7,9 @@
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/window_services.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 // The password provider's dialog, and the wiped buffer that holds what is
-// typed into it. Internal to the layer: only files in this folder include it.
+// typed into it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 
 #include "platform/password_provider.h"
 #include "platform/types.h"
-#include "platform/x11_text.h"
+#include "platform/x11/text.h"
 
 namespace platform {
 

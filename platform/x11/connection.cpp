@@ -1,5 +1,5 @@
 // The X connection, the atom cache and the error handlers.
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "platform/x11_layer.h"
+#include "platform/x11/layer.h"
 
 namespace platform::x11 {
 

@@ -1,5 +1,5 @@
 // The layer's modal windows: window, hints, colours, focus and the modal loop.
-#include "platform/modal_window.h"
+#include "platform/x11/modal_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/x11_connection.h"
-#include "platform/x11_events.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/events.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/windows.h"
 
 namespace platform::x11 {
 

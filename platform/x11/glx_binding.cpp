@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/opengl.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_glx.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/glx.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The message loop and the timers.
-#include "platform/message_loop.h"
+#include "platform/x11/message_loop.h"
 
 #include <poll.h>
 
@@ -10,11 +10,11 @@
 
 #include "platform/app.h"
 #include "platform/forms.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_events.h"
-#include "platform/x11_foreign.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/events.h"
+#include "platform/x11/foreign.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/windows.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The one place where X events become messages to window procedures.
-#include "platform/x11_events.h"
+#include "platform/x11/events.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/modal_window.h"
-#include "platform/virtual_keys.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_foreign.h"
-#include "platform/x11_layer.h"
-#include "platform/x11_windows.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/foreign.h"
+#include "platform/x11/layer.h"
+#include "platform/x11/modal_window.h"
+#include "platform/x11/virtual_keys.h"
+#include "platform/x11/windows.h"
 
 namespace platform::x11 {
 

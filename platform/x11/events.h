@@ -1,5 +1,5 @@
 // Turning X events into messages: the entry points of the message loop.
-// Internal to the layer: only files in this folder include it.
+// Internal to the layer: nothing outside platform/ (and its tests) includes it.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 // The password dialog: a small modal window of the layer with one or two
 // masked fields (bullets, never the text), a line for a message, and the
 // buttons OK and Cancel.
-#include "platform/password_dialog.h"
+#include "platform/x11/password_dialog.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/modal_window.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_text.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/modal_window.h"
+#include "platform/x11/text.h"
 
 namespace platform {
 
