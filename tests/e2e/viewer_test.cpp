@@ -23,6 +23,7 @@
 #include "assets/embedded.h"
 #include "common/window_caption.h"
 #include "platform/picture.h"
+#include "tests/support/cursor.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
 #include "tests/support/xserver.h"
@@ -176,22 +177,6 @@ Comparison ComparePanorama(const Image& screen, const Reference& panorama,
     return result;
 }
 
-// The cursor that the server shows at the pointer is fully transparent.
-bool CursorIsInvisible(Display* display) {
-    XFixesCursorImage* image = XFixesGetCursorImage(display);
-    if (image == nullptr) {
-        return false;
-    }
-    bool invisible = true;
-    for (int i = 0; i < image->width * image->height; ++i) {
-        if ((image->pixels[i] >> 24) != 0) {
-            invisible = false;
-        }
-    }
-    XFree(image);
-    return invisible;
-}
-
 // The top-level window (or window-manager frame) that holds `window`.
 Window TopLevelOf(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
@@ -308,7 +293,7 @@ TEST_P(ViewerScreenTest, ShowsThePanoramaAndTheNoticeThenEndsOnClose) {
     }
 
     // The cursor is hidden over the viewer; the texture's folder is gone.
-    EXPECT_TRUE(CursorIsInvisible(display));
+    EXPECT_TRUE(testsupport::CursorIsInvisible(display));
     EXPECT_TRUE(std::filesystem::is_empty(runtime.Path())) << "a temporary file was left";
 
     // The notice goes after about five seconds.
