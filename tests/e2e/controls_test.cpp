@@ -7,8 +7,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <map>
-#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,17 +15,19 @@
 #include "assets/embedded.h"
 #include "common/window_caption.h"
 #include "platform/picture.h"
+#include "tests/support/client.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/viewer.h"
 #include "tests/support/xdotool.h"
 #include "tests/support/xserver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ChangedInTopBand;
 using testsupport::Image;
 using testsupport::Process;
-using testsupport::TempDir;
 using testsupport::WaitUntil;
 using testsupport::Xdotool;
 using testsupport::XServer;
@@ -37,29 +38,14 @@ constexpr int kHeight = 768;
 // The viewer on the server, shown full screen.
 class Viewer {
 public:
-    explicit Viewer(XServer& server) : server_(server) {
-        program_ = std::make_unique<Process>(
-            std::vector<std::string>{QUINDRAL_BINARY, "/S"},
-            std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()},
-                                               {"XDG_RUNTIME_DIR", runtime_.Path()}});
-        Display* display = server.Probe();
-        shown_ = WaitUntil(
-            [&] {
-                for (Window window : testsupport::FindWindowsByTitle(display, WindowCaption)) {
-                    auto geometry = testsupport::GetGeometry(display, window);
-                    if (geometry && geometry->viewable && geometry->width == server.Width() &&
-                        geometry->height == server.Height()) {
-                        window_ = window;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            60s);
+    explicit Viewer(XServer& server) : server_(server), viewer_(server) {
+        const std::optional<Window> window = viewer_.WaitFullScreen(60s);
+        shown_ = window.has_value();
+        window_ = window.value_or(None);
     }
 
     bool Shown() const { return shown_; }
-    Process& Program() { return *program_; }
+    Process& Program() { return viewer_.Program(); }
 
     void Keys(const std::vector<std::string>& keys) {
         std::vector<std::string> arguments = {"key", "--delay", "30"};
@@ -72,7 +58,8 @@ public:
     bool SurfaceHasFocus() const {
         Display* display = server_.Probe();
         const Window focus = testsupport::FocusWindow(display);
-        return focus != window_ && focus != None && testsupport::ParentOf(display, focus) == window_;
+        return focus != window_ && focus != None &&
+               testsupport::ParentOf(display, focus) == window_;
     }
 
     // Waits until the program has handled every event sent to it so far. The
@@ -82,7 +69,7 @@ public:
     // server has handled its requests).
     bool CaughtUp() {
         Display* display = server_.Probe();
-        if (!WaitUntil([&] { return SurfaceHasFocus(); }, 60s) || !program_->Running()) {
+        if (!WaitUntil([&] { return SurfaceHasFocus(); }, 60s) || !Program().Running()) {
             return false;
         }
         XSetInputFocus(display, window_, RevertToParent, CurrentTime);
@@ -94,7 +81,7 @@ public:
 
     // Resident memory of the program in kB, from /proc.
     long ResidentKb() {
-        std::ifstream status("/proc/" + std::to_string(program_->Pid()) + "/status");
+        std::ifstream status("/proc/" + std::to_string(Program().Pid()) + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("VmRSS:", 0) == 0) {
@@ -106,23 +93,10 @@ public:
 
 private:
     XServer& server_;
-    TempDir runtime_;
-    std::unique_ptr<Process> program_;
+    testsupport::ViewerProcess viewer_;
     Window window_ = None;
     bool shown_ = false;
 };
-
-// Pixels that differ by more than a little between two screenshots, in the
-// band above the centre where neither the notice nor the help picture lies.
-int Changed(const Image& a, const Image& b) {
-    int changed = 0;
-    for (int y = 20; y < 220; y += 2) {
-        for (int x = 0; x < a.width; x += 2) {
-            changed += testsupport::ColourDistance(a.At(x, y), b.At(x, y)) > 8 ? 1 : 0;
-        }
-    }
-    return changed;
-}
 
 // Waits until the tour moves the view by itself. Once the program has
 // handled everything so far (its first paints among it), anything it draws
@@ -132,7 +106,7 @@ bool TourMoves(Viewer& viewer) {
         return false;
     }
     const Image still = viewer.Screen();
-    return WaitUntil([&] { return Changed(still, viewer.Screen()) > 500; }, 60s);
+    return WaitUntil([&] { return ChangedInTopBand(still, viewer.Screen()) > 500; }, 60s);
 }
 
 // Pixels of the help picture that differ from the screen where its box
@@ -210,7 +184,7 @@ TEST(ControlsE2eTest, KeysAndTheWheelChangeTheView) {
         ASSERT_TRUE(viewer.CaughtUp()) << "the program did not handle Shift";
         const Image before = viewer.Screen();
         Xdotool(server, input.xdotool);
-        EXPECT_TRUE(WaitUntil([&] { return Changed(before, viewer.Screen()) > 500; }))
+        EXPECT_TRUE(WaitUntil([&] { return ChangedInTopBand(before, viewer.Screen()) > 500; }))
             << input.name << " did not change the picture";
     }
     EXPECT_TRUE(viewer.Program().Running());
@@ -232,7 +206,7 @@ TEST(ControlsE2eTest, TheTourMovesTheViewAndAMouseMoveTurnsItAndRestartsTheTour)
     [[maybe_unused]] const auto handled = std::chrono::steady_clock::now();
     // After it the tour waits again, then moves the view once more by itself.
     const Image afterMove = viewer.Screen();
-    ASSERT_TRUE(WaitUntil([&] { return Changed(afterMove, viewer.Screen()) > 500; }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return ChangedInTopBand(afterMove, viewer.Screen()) > 500; }, 60s))
         << "the tour never moved the view again";
 #if !defined(__SANITIZE_ADDRESS__)
     // The wait is 249 ticks of at least 10 ms from the last move; a tour
@@ -255,7 +229,7 @@ TEST(ControlsE2eTest, AMouseMoveAloneTurnsTheView) {
     const Image before = viewer.Screen();
     Xdotool(server, {"mousemove", "600", "384"});
     Xdotool(server, {"mousemove", "680", "384"});
-    EXPECT_TRUE(WaitUntil([&] { return Changed(before, viewer.Screen()) > 500; }))
+    EXPECT_TRUE(WaitUntil([&] { return ChangedInTopBand(before, viewer.Screen()) > 500; }))
         << "mouse look did not turn the view";
 }
 
@@ -273,12 +247,10 @@ TEST(ControlsE2eTest, UnderOpenboxActivatingAnotherProgramEndsTheSaver) {
     ASSERT_TRUE(TourMoves(viewer)) << "no tick ran while the viewer held the keyboard";
     ASSERT_TRUE(viewer.Program().Running());
 
-    Process other({std::string(QUINDRAL_HELPER_DIR) + "/titled_window", "Another program"},
-                  {{"DISPLAY", server.DisplayName()}});
-    // It prints its window's id once the window is on the screen.
-    ASSERT_TRUE(WaitUntil([&] { return other.Stdout().find('\n') != std::string::npos; }))
-        << other.Stderr();
-    const std::string window = other.Stdout().substr(0, other.Stdout().find('\n'));
+    testsupport::Client other =
+        testsupport::StartClient(server, {QUINDRAL_HELPER_DIR "/titled_window", "Another program"});
+    ASSERT_NE(other.window, None) << other.process->Stderr();
+    const std::string window = std::to_string(other.window);
     // Asks openbox to activate it, then hands it the keyboard as a pager or a
     // click would.
     Xdotool(server, {"windowactivate", window});

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +18,8 @@
 #include "common/window_caption.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/viewer.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -27,53 +28,13 @@ using namespace std::chrono_literals;
 using testsupport::Image;
 using testsupport::Process;
 using testsupport::WaitUntil;
+using testsupport::Xdotool;
 using testsupport::XServer;
 
 // Runs a tool on the server and waits for it; true when it succeeded.
 bool RunTool(const XServer& server, std::vector<std::string> argv) {
     Process process(std::move(argv), {{"DISPLAY", server.DisplayName()}});
     return process.WaitExit(30s) && process.ExitStatus() == 0;
-}
-
-bool Xdotool(const XServer& server, const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunTool(server, argv);
-}
-
-// "/S" on the server; waits until the viewer covers the screen.
-std::unique_ptr<Process> StartViewer(const XServer& server, const testsupport::TempDir& runtime) {
-    auto program = std::make_unique<Process>(
-        std::vector<std::string>{QUINDRAL_BINARY, "/S"},
-        std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()},
-                                           {"XDG_RUNTIME_DIR", runtime.Path()}});
-    Display* display = server.Probe();
-    const bool shown = WaitUntil(
-        [&] {
-            for (Window window : testsupport::FindWindowsByTitle(display, WindowCaption)) {
-                auto geometry = testsupport::GetGeometry(display, window);
-                if (geometry && geometry->viewable && geometry->width == server.Width() &&
-                    geometry->height == server.Height()) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        30s);
-    EXPECT_TRUE(shown) << "the viewer did not cover the screen: " << program->Stderr();
-    return program;
-}
-
-// Pixels that differ by more than a little between two screenshots, in the
-// band near the top where the quality notice never lies.
-int Changed(const Image& a, const Image& b) {
-    int changed = 0;
-    for (int y = 20; y < 220; y += 2) {
-        for (int x = 0; x < a.width; x += 2) {
-            changed += testsupport::ColourDistance(a.At(x, y), b.At(x, y)) > 8 ? 1 : 0;
-        }
-    }
-    return changed;
 }
 
 // The key code of a symbol on the server's current keyboard, 0 when no key
@@ -101,13 +62,15 @@ TEST(KeysAndMovesE2eTest, KeysWithoutAUsualCodeHoldTheTourStill) {
         keys.push_back(std::to_string(code));
     }
     keys.push_back("94");  // the 102nd key
-    testsupport::TempDir runtime;
-    std::unique_ptr<Process> viewer = StartViewer(server, runtime);
+    testsupport::ViewerProcess viewer(server);
+    EXPECT_TRUE(viewer.WaitFullScreen(30s).has_value())
+        << "the viewer did not cover the screen: " << viewer.Program().Stderr();
     auto screen = [&] { return testsupport::Capture(server.Probe()); };
 
     // With no key, the tour moves the view once its idle wait is over.
     const Image first = screen();
-    ASSERT_TRUE(WaitUntil([&] { return Changed(first, screen()) > 500; }, 30s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return testsupport::ChangedInTopBand(first, screen()) > 500; }, 30s))
         << "the tour never moved the view";
 
     // A key every 0.4 s, for 12 s: a tick lasts 10 ms at the least, so the
@@ -124,7 +87,7 @@ TEST(KeysAndMovesE2eTest, KeysWithoutAUsualCodeHoldTheTourStill) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             Image now = screen();
-            if (Changed(still, now) != 0) {
+            if (testsupport::ChangedInTopBand(still, now) != 0) {
                 still = std::move(now);
                 stillSince = std::chrono::steady_clock::now();
             }
@@ -134,7 +97,8 @@ TEST(KeysAndMovesE2eTest, KeysWithoutAUsualCodeHoldTheTourStill) {
         << "the view did not come to rest after the first key";
     const auto checkedFrom = std::chrono::steady_clock::now();
     while (typist.Running()) {
-        ASSERT_EQ(Changed(still, screen()), 0) << "the view moved while keys came";
+        ASSERT_EQ(testsupport::ChangedInTopBand(still, screen()), 0)
+            << "the view moved while keys came";
         std::this_thread::sleep_for(200ms);
     }
     EXPECT_EQ(typist.ExitStatus(), 0) << typist.Stderr();
@@ -143,12 +107,13 @@ TEST(KeysAndMovesE2eTest, KeysWithoutAUsualCodeHoldTheTourStill) {
         << "the view was watched too briefly while the keys came";
 
     // Without keys the tour moves the view again.
-    EXPECT_TRUE(WaitUntil([&] { return Changed(still, screen()) > 500; }, 30s))
+    EXPECT_TRUE(
+        WaitUntil([&] { return testsupport::ChangedInTopBand(still, screen()) > 500; }, 30s))
         << "the tour did not start again once the keys stopped";
-    ASSERT_TRUE(viewer->Running()) << viewer->Stderr();
+    ASSERT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
     ASSERT_TRUE(Xdotool(server, {"key", "F10"}));
-    ASSERT_TRUE(viewer->WaitExit(20s));
-    EXPECT_EQ(viewer->ExitStatus(), 0) << viewer->Stderr();
+    ASSERT_TRUE(viewer.Program().WaitExit(20s));
+    EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
 }
 
 // Where the pointer stands on the screen.
@@ -167,9 +132,10 @@ std::pair<int, int> Pointer(Display* display) {
 
 TEST(KeysAndMovesE2eTest, F10AfterABurstOfMouseMovesEndsTheProgramAtOnce) {
     XServer server(1920, 1080);
-    testsupport::TempDir runtime;
-    std::unique_ptr<Process> viewer = StartViewer(server, runtime);
-    ASSERT_TRUE(viewer->Running());
+    testsupport::ViewerProcess viewer(server);
+    EXPECT_TRUE(viewer.WaitFullScreen(30s).has_value())
+        << "the viewer did not cover the screen: " << viewer.Program().Stderr();
+    ASSERT_TRUE(viewer.Program().Running());
     // Moves near the edge make mouse look put the pointer back in the
     // centre: once it stands there, the program has ended its start-up and
     // waits for input.
@@ -204,8 +170,8 @@ TEST(KeysAndMovesE2eTest, F10AfterABurstOfMouseMovesEndsTheProgramAtOnce) {
         WaitUntil([&] { return !testsupport::GetGeometry(server.Probe(), *window); }, 60s, 2ms))
         << "F10 did not end the program";
     const auto took = std::chrono::steady_clock::now() - sent;
-    ASSERT_TRUE(viewer->WaitExit(60s)) << "the program's windows went, the process stayed";
-    EXPECT_EQ(viewer->ExitStatus(), 0) << viewer->Stderr();
+    ASSERT_TRUE(viewer.Program().WaitExit(60s)) << "the program's windows went, the process stayed";
+    EXPECT_EQ(viewer.Program().ExitStatus(), 0) << viewer.Program().Stderr();
 #if defined(__SANITIZE_ADDRESS__)
     // Under AddressSanitizer only the end itself counts (above).
     (void)took;

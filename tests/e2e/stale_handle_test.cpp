@@ -12,22 +12,23 @@
 #include <csignal>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/window_caption.h"
+#include "tests/support/client.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/viewer.h"
 #include "tests/support/xserver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::Client;
 using testsupport::Process;
-using testsupport::TempDir;
+using testsupport::StartClient;
 using testsupport::WaitUntil;
 using testsupport::XServer;
 
@@ -42,24 +43,9 @@ constexpr bool kTimed = false;
 constexpr bool kTimed = true;
 #endif
 
-std::unique_ptr<Process> Start(const XServer& server, std::vector<std::string> argv,
-                               std::map<std::string, std::string> env = {}) {
-    env["DISPLAY"] = server.DisplayName();
-    return std::make_unique<Process>(std::move(argv), std::move(env));
-}
-
-// Another client's window: the process and the id it printed once mapped.
-struct Client {
-    std::unique_ptr<Process> process;
-    Window window = None;
-};
-
-Client StartClient(const XServer& server, std::vector<std::string> argv) {
-    Client client;
-    client.process = Start(server, std::move(argv));
-    WaitUntil([&] { return client.process->Stdout().find('\n') != std::string::npos; });
-    std::istringstream(client.process->Stdout()) >> client.window;
-    return client;
+std::unique_ptr<Process> Start(const XServer& server, std::vector<std::string> argv) {
+    return std::make_unique<Process>(
+        std::move(argv), std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()}});
 }
 
 Client StartHost(const XServer& server) {
@@ -86,22 +72,10 @@ void ExpectPreviewEndsAndViewerStarts(const XServer& server, Process& preview,
     EXPECT_EQ(preview.ExitStatus(), 0) << preview.Stderr();
     EXPECT_EQ(preview.Stderr().find("X error"), std::string::npos) << preview.Stderr();
 
-    TempDir runtime;
-    auto viewer = Start(server, {QUINDRAL_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", runtime.Path()}});
-    Display* probe = server.Probe();
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            for (Window window : testsupport::FindWindowsByTitle(probe, WindowCaption)) {
-                auto geometry = testsupport::GetGeometry(probe, window);
-                if (geometry && geometry->viewable) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        30s))
-        << "\"/S\" started no viewer: " << viewer->Stderr();
-    EXPECT_TRUE(viewer->Running()) << viewer->Stderr();
+    testsupport::ViewerProcess viewer(server);
+    EXPECT_TRUE(viewer.WaitShown(30s).has_value())
+        << "\"/S\" started no viewer: " << viewer.Program().Stderr();
+    EXPECT_TRUE(viewer.Program().Running()) << viewer.Program().Stderr();
 }
 
 // The host goes before "/P" starts (-1) or the given milliseconds after.

@@ -7,16 +7,13 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <map>
-#include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/window_caption.h"
+#include "tests/support/client.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/viewer.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -24,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testsupport::Process;
-using testsupport::TempDir;
+using testsupport::StartClient;
 using testsupport::WaitUntil;
 using testsupport::XServer;
 
@@ -34,21 +31,6 @@ constexpr bool kTimed = false;
 #else
 constexpr bool kTimed = true;
 #endif
-
-// Another client's window: the process and the id it printed once mapped.
-struct Client {
-    std::unique_ptr<Process> process;
-    Window window = None;
-};
-
-Client StartClient(const XServer& server, std::vector<std::string> argv) {
-    Client client;
-    client.process = std::make_unique<Process>(
-        std::move(argv), std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()}});
-    WaitUntil([&] { return client.process->Stdout().find('\n') != std::string::npos; });
-    std::istringstream(client.process->Stdout()) >> client.window;
-    return client;
-}
 
 // The root's child that lies above all others that show on the screen.
 Window TopShown(Display* display) {
@@ -67,33 +49,21 @@ Window TopShown(Display* display) {
 // topmost just before).
 class BareViewer {
 public:
-    explicit BareViewer(const XServer& server) : display_(server.Probe()) {
-        program_ = std::make_unique<Process>(
-            std::vector<std::string>{QUINDRAL_BINARY, "/S"},
-            std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()},
-                                               {"XDG_RUNTIME_DIR", runtime_.Path()}});
-        WaitUntil(
-            [&] {
-                for (Window window : testsupport::FindWindowsByTitle(display_, WindowCaption)) {
-                    const Window focus = testsupport::FocusWindow(display_);
-                    if (TopShown(display_) == window && focus != window &&
-                        testsupport::ParentOf(display_, focus) == window) {
-                        window_ = window;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            30s);
+    explicit BareViewer(const XServer& server) : viewer_(server) {
+        Display* display = server.Probe();
+        auto active = [display](Window window, const testsupport::Geometry&) {
+            const Window focus = testsupport::FocusWindow(display);
+            return TopShown(display) == window && focus != window &&
+                   testsupport::ParentOf(display, focus) == window;
+        };
+        window_ = viewer_.WaitShown(30s, active).value_or(None);
     }
 
-    Process& Program() { return *program_; }
+    Process& Program() { return viewer_.Program(); }
     Window WindowId() const { return window_; }
 
 private:
-    Display* display_;
-    TempDir runtime_;
-    std::unique_ptr<Process> program_;
+    testsupport::ViewerProcess viewer_;
     Window window_ = None;
 };
 
@@ -115,7 +85,8 @@ TEST(BareTopmostTest, TheViewerComesBackAboveWindowsMappedOrRaisedLater) {
         }
     };
 
-    Client other = StartClient(server, {QUINDRAL_HELPER_DIR "/titled_window", "Another Program"});
+    const auto other =
+        StartClient(server, {QUINDRAL_HELPER_DIR "/titled_window", "Another Program"});
     ASSERT_NE(other.window, None) << other.process->Stderr();
     expectBackOnTop("mapped later");
 
@@ -151,7 +122,7 @@ TEST_P(RaisingWindowTest, TheStackingComesToRestWithThatWindowOnTop) {
     if (c.declaresAbove) {
         argv.push_back("--above");
     }
-    Client raising = StartClient(server, argv);
+    const auto raising = StartClient(server, argv);
     ASSERT_NE(raising.window, None) << raising.process->Stderr();
 
     // Restacks as the root reports them; at rest once none came for a second.

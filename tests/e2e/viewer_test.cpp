@@ -14,17 +14,17 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "assets/embedded.h"
-#include "common/window_caption.h"
 #include "platform/picture.h"
+#include "tests/support/cursor.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
+#include "tests/support/viewer.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -33,19 +33,9 @@ using namespace std::chrono_literals;
 using testsupport::Image;
 using testsupport::Process;
 using testsupport::Rgb;
-using testsupport::TempDir;
+using testsupport::ViewerProcess;
 using testsupport::WaitUntil;
 using testsupport::XServer;
-
-std::unique_ptr<Process> StartViewer(const XServer& server, const TempDir& runtime,
-                                     const std::string& binary = QUINDRAL_BINARY) {
-    return std::make_unique<Process>(
-        std::vector<std::string>{binary, "/S"},
-        std::map<std::string, std::string>{{"DISPLAY", server.DisplayName()},
-                                           {"XDG_RUNTIME_DIR", runtime.Path()}});
-}
-
-using testsupport::WaitForShownCaption;
 
 // A picture decoded by the program's own picture facility, for comparing.
 class Reference {
@@ -176,22 +166,6 @@ Comparison ComparePanorama(const Image& screen, const Reference& panorama,
     return result;
 }
 
-// The cursor that the server shows at the pointer is fully transparent.
-bool CursorIsInvisible(Display* display) {
-    XFixesCursorImage* image = XFixesGetCursorImage(display);
-    if (image == nullptr) {
-        return false;
-    }
-    bool invisible = true;
-    for (int i = 0; i < image->width * image->height; ++i) {
-        if ((image->pixels[i] >> 24) != 0) {
-            invisible = false;
-        }
-    }
-    XFree(image);
-    return invisible;
-}
-
 // The top-level window (or window-manager frame) that holds `window`.
 Window TopLevelOf(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
@@ -242,10 +216,10 @@ TEST_P(ViewerScreenTest, ShowsThePanoramaAndTheNoticeThenEndsOnClose) {
     int eventBase = 0;
     int errorBase = 0;
     ASSERT_TRUE(XFixesQueryExtension(display, &eventBase, &errorBase));
-    TempDir runtime;
-    auto program = StartViewer(server, runtime);
-    auto window = WaitForShownCaption(display);
-    ASSERT_TRUE(window.has_value()) << program->Stderr();
+    ViewerProcess viewer(server);
+    Process& program = viewer.Program();
+    auto window = viewer.WaitShown();
+    ASSERT_TRUE(window.has_value()) << program.Stderr();
 
     // Full screen, above every other window.
     EXPECT_TRUE(WaitUntil([&] {
@@ -308,8 +282,8 @@ TEST_P(ViewerScreenTest, ShowsThePanoramaAndTheNoticeThenEndsOnClose) {
     }
 
     // The cursor is hidden over the viewer; the texture's folder is gone.
-    EXPECT_TRUE(CursorIsInvisible(display));
-    EXPECT_TRUE(std::filesystem::is_empty(runtime.Path())) << "a temporary file was left";
+    EXPECT_TRUE(testsupport::CursorIsInvisible(display));
+    EXPECT_TRUE(std::filesystem::is_empty(viewer.RuntimePath())) << "a temporary file was left";
 
     // The notice goes after about five seconds.
     EXPECT_TRUE(WaitUntil(
@@ -326,9 +300,9 @@ TEST_P(ViewerScreenTest, ShowsThePanoramaAndTheNoticeThenEndsOnClose) {
     // fail, with the viewer in the test's own process.)
     testsupport::SendCloseRequest(display, *window);
     XFlush(display);
-    ASSERT_TRUE(program->WaitExit(20s)) << "the viewer did not end";
-    EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
-    EXPECT_TRUE(std::filesystem::is_empty(runtime.Path()));
+    ASSERT_TRUE(program.WaitExit(20s)) << "the viewer did not end";
+    EXPECT_EQ(program.ExitStatus(), 0) << program.Stderr();
+    EXPECT_TRUE(std::filesystem::is_empty(viewer.RuntimePath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ViewerScreenTest,
@@ -372,10 +346,10 @@ TEST(ViewerLowQualityTest, TakesTheSmallPanoramaAndShowsTheLowNotice) {
     constexpr int kHeight = 768;
     XServer server(kWidth, kHeight);
     Display* display = server.Probe();
-    TempDir runtime;
-    auto program = StartViewer(server, runtime, QUINDRAL_MAX_TEXTURE_1024_BINARY);
-    auto window = WaitForShownCaption(display);
-    ASSERT_TRUE(window.has_value()) << program->Stderr();
+    ViewerProcess viewer(server, QUINDRAL_MAX_TEXTURE_1024_BINARY);
+    Process& program = viewer.Program();
+    auto window = viewer.WaitShown();
+    ASSERT_TRUE(window.has_value()) << program.Stderr();
 
     const Reference low(assets::LowQualityNotice());
     const Reference medium(assets::MediumQualityNotice());
@@ -394,7 +368,7 @@ TEST(ViewerLowQualityTest, TakesTheSmallPanoramaAndShowsTheLowNotice) {
 
     // One upload, of the small panorama's size; on the screen the small
     // panorama's pixels, closer than the large one's.
-    const std::string said = program->Stderr();
+    const std::string said = program.Stderr();
     EXPECT_NE(said.find("texture image: level 0, 1024 x 1024\n"), std::string::npos) << said;
     EXPECT_EQ(said.find("texture image:"), said.rfind("texture image:")) << said;
     const Reference small(assets::PanoramaSmall());
@@ -412,8 +386,8 @@ TEST(ViewerLowQualityTest, TakesTheSmallPanoramaAndShowsTheLowNotice) {
 
     testsupport::SendCloseRequest(display, *window);
     XFlush(display);
-    ASSERT_TRUE(program->WaitExit(20s)) << "the viewer did not end";
-    EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
+    ASSERT_TRUE(program.WaitExit(20s)) << "the viewer did not end";
+    EXPECT_EQ(program.ExitStatus(), 0) << program.Stderr();
 }
 
 // Without GLX no pixel format matches: exactly one fatal-error box, which
@@ -421,8 +395,8 @@ TEST(ViewerLowQualityTest, TakesTheSmallPanoramaAndShowsTheLowNotice) {
 TEST(ViewerWithoutGlxTest, ShowsOneFatalErrorBoxAndEnds) {
     XServer server(1024, 768, {"-extension", "GLX"});
     Display* display = server.Probe();
-    TempDir runtime;
-    auto program = StartViewer(server, runtime);
+    ViewerProcess viewer(server);
+    Process& program = viewer.Program();
     const std::string title = "Fatal Error In Quindral";
     std::vector<Window> boxes;
     ASSERT_TRUE(WaitUntil([&] {
@@ -432,21 +406,21 @@ TEST(ViewerWithoutGlxTest, ShowsOneFatalErrorBoxAndEnds) {
         }
         auto geometry = testsupport::GetGeometry(display, boxes.front());
         return geometry && geometry->viewable && testsupport::FocusWindow(display) == boxes.front();
-    })) << program->Stderr();
-    EXPECT_NE(program->Stderr().find("Fatal Error: Could not retrieve pixel format!"),
+    })) << program.Stderr();
+    EXPECT_NE(program.Stderr().find("Fatal Error: Could not retrieve pixel format!"),
               std::string::npos)
-        << program->Stderr();
-    EXPECT_TRUE(program->Running()) << "the box waits for its answer";
+        << program.Stderr();
+    EXPECT_TRUE(program.Running()) << "the box waits for its answer";
 
     Process key({"/usr/bin/xdotool", "key", "Return"}, {{"DISPLAY", server.DisplayName()}});
     ASSERT_TRUE(key.WaitExit(10s));
-    ASSERT_TRUE(program->WaitExit(20s)) << "the program did not end after the box";
-    EXPECT_NE(program->ExitStatus(), 0);
-    EXPECT_LT(program->ExitStatus().value_or(0), 128) << "ended by a signal";
+    ASSERT_TRUE(program.WaitExit(20s)) << "the program did not end after the box";
+    EXPECT_NE(program.ExitStatus(), 0);
+    EXPECT_LT(program.ExitStatus().value_or(0), 128) << "ended by a signal";
     EXPECT_EQ(testsupport::FindWindowsByTitle(display, title).size(), 0u);
     // Neither a second box nor the set-up's own notice came.
-    EXPECT_EQ(program->Stderr().find("Hata"), std::string::npos) << program->Stderr();
-    EXPECT_EQ(program->Stderr().find("Fatal Error:"), program->Stderr().rfind("Fatal Error:"));
+    EXPECT_EQ(program.Stderr().find("Hata"), std::string::npos) << program.Stderr();
+    EXPECT_EQ(program.Stderr().find("Fatal Error:"), program.Stderr().rfind("Fatal Error:"));
 }
 
 }  // namespace

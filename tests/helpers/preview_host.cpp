@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/helpers/client_window.h"
+
 namespace {
 
 volatile std::sig_atomic_t gDestroyRequested = 0;
@@ -63,9 +65,8 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGUSR1, OnUsr1);
 
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = helpers::OpenDisplay("preview_host");
     if (display == nullptr) {
-        std::fprintf(stderr, "preview_host: cannot open the display\n");
         return 1;
     }
     const int screen = DefaultScreen(display);
@@ -84,14 +85,8 @@ int main(int argc, char** argv) {
                                       static_cast<unsigned>(height), 0, black, white);
         XMapWindow(display, preview);
     }
-    XMapWindow(display, top);
-    XEvent event;
-    do {
-        XNextEvent(display, &event);
-    } while (event.type != MapNotify || event.xmap.window != top);
-    XSync(display, False);
-    std::printf("%lu\n", preview);
-    std::fflush(stdout);
+    helpers::MapAndWait(display, top);
+    helpers::Announce(display, preview);
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -110,6 +105,7 @@ int main(int argc, char** argv) {
             return 0;  // the server destroys the windows with the connection
         }
         while (XPending(display) > 0) {
+            XEvent event;
             XNextEvent(display, &event);
         }
         poll(&connection, 1, 2);

@@ -9,14 +9,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "tests/helpers/client_window.h"
 
 int main(int argc, char** argv) {
     const bool above = argc > 1 && std::strcmp(argv[1], "--above") == 0;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = helpers::OpenDisplay("raising_window");
     if (display == nullptr) {
-        std::fprintf(stderr, "raising_window: cannot open the display\n");
         return 1;
     }
     const int screen = DefaultScreen(display);
@@ -32,15 +32,10 @@ int main(int argc, char** argv) {
         XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<unsigned char*>(&state), 1);
     }
-    XMapWindow(display, window);
-    XEvent event;
-    do {
-        XNextEvent(display, &event);
-    } while (event.type != MapNotify);
-    XSync(display, False);
-    std::printf("%lu\n", window);
-    std::fflush(stdout);
+    helpers::MapAndWait(display, window);
+    helpers::Announce(display, window);
     while (true) {
+        XEvent event;
         XNextEvent(display, &event);
         if (event.type == VisibilityNotify && event.xvisibility.state != VisibilityUnobscured) {
             XRaiseWindow(display, window);

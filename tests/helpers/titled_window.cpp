@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/helpers/client_window.h"
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: titled_window TITLE [mapped|hidden]\n");
@@ -19,9 +21,8 @@ int main(int argc, char** argv) {
     }
     std::string title = argv[1];
     bool mapped = argc < 3 || std::strcmp(argv[2], "hidden") != 0;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = helpers::OpenDisplay("titled_window");
     if (display == nullptr) {
-        std::fprintf(stderr, "titled_window: cannot open the display\n");
         return 1;
     }
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 120, 0,
@@ -38,15 +39,9 @@ int main(int argc, char** argv) {
     XSetWMHints(display, window, &hints);
     XSelectInput(display, window, StructureNotifyMask);
     if (mapped) {
-        XMapWindow(display, window);
-        XEvent event;
-        do {
-            XNextEvent(display, &event);
-        } while (event.type != MapNotify);
+        helpers::MapAndWait(display, window);
     }
-    XSync(display, False);
-    std::printf("%lu\n", window);
-    std::fflush(stdout);
+    helpers::Announce(display, window);
     while (true) {
         XEvent event;
         XNextEvent(display, &event);

@@ -71,6 +71,16 @@ int ColourDistance(Rgb a, Rgb b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
+int ChangedInTopBand(const Image& a, const Image& b) {
+    int changed = 0;
+    for (int y = 20; y < 220; y += 2) {
+        for (int x = 0; x < a.width; x += 2) {
+            changed += ColourDistance(a.At(x, y), b.At(x, y)) > 8 ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
 Image Capture(Display* display, Window window) {
     if (window == None) {
         window = DefaultRootWindow(display);
@@ -120,18 +130,22 @@ std::optional<Window> FindWindowByTitle(Display* display, const std::string& tit
     return found.front();
 }
 
-std::optional<Window> WaitForShownCaption(Display* display) {
+std::optional<Window> WaitForShownCaption(
+    Display* display, std::chrono::milliseconds timeout,
+    const std::function<bool(Window, const Geometry&)>& also) {
     std::optional<Window> found;
-    WaitUntil([&] {
-        for (Window window : FindWindowsByTitle(display, WindowCaption)) {
-            auto geometry = GetGeometry(display, window);
-            if (geometry && geometry->viewable) {
-                found = window;
-                return true;
+    WaitUntil(
+        [&] {
+            for (Window window : FindWindowsByTitle(display, WindowCaption)) {
+                auto geometry = GetGeometry(display, window);
+                if (geometry && geometry->viewable && (!also || also(window, *geometry))) {
+                    found = window;
+                    return true;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        },
+        timeout);
     return found;
 }
 

@@ -4,7 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,11 @@ struct Image {
 // Distance between two colours: the largest difference of one channel.
 int ColourDistance(Rgb a, Rgb b);
 
+// Pixels (every second one each way) that differ by more than a little
+// between two screenshots of the viewer, in the band of rows 20 to 220: near
+// the top, where neither the quality notice nor the help picture lies.
+int ChangedInTopBand(const Image& a, const Image& b);
+
 // The contents of `window` (the root by default) as they stand on the screen.
 Image Capture(Display* display, Window window = None);
 
@@ -37,16 +44,19 @@ Image Capture(Display* display, Window window = None);
 std::vector<Window> FindWindowsByTitle(Display* display, const std::string& title);
 std::optional<Window> FindWindowByTitle(Display* display, const std::string& title);
 
-// The window that bears the program's caption, once it is on the screen
-// (viewable); nullopt when none is within the wait of WaitUntil.
-std::optional<Window> WaitForShownCaption(Display* display);
-
 struct Geometry {
     int x = 0, y = 0;  // relative to the root
     int width = 0, height = 0;
     bool viewable = false;
 };
 std::optional<Geometry> GetGeometry(Display* display, Window window);
+
+// The window that bears the program's caption, once it is on the screen
+// (viewable) and `also`, when given, holds for it; nullopt when none is
+// within `timeout`.
+std::optional<Window> WaitForShownCaption(
+    Display* display, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+    const std::function<bool(Window, const Geometry&)>& also = nullptr);
 
 // The parent of a window, None when it is gone.
 Window ParentOf(Display* display, Window window);
