@@ -12,6 +12,7 @@
 #include "platform/window_services.h"
 #include "platform/x11/connection.h"
 #include "tests/platform/test_forms.h"
+#include "tests/support/cursor.h"
 
 namespace layertest {
 namespace {
@@ -97,22 +98,6 @@ TEST_F(ScreenAt144DpiTest, ScreenIsMeasuredInTwipsFromXftDpi) {
     EXPECT_DOUBLE_EQ(Screen::Height(), 7680);
 }
 
-// The cursor that the server shows where the pointer is.
-bool CursorIsInvisible(Display* probe) {
-    XFixesCursorImage* image = XFixesGetCursorImage(probe);
-    if (image == nullptr) {
-        return false;
-    }
-    bool invisible = true;
-    for (int i = 0; i < image->width * image->height; ++i) {
-        if ((image->pixels[i] >> 24) != 0) {
-            invisible = false;
-        }
-    }
-    XFree(image);
-    return invisible;
-}
-
 TEST_F(AppTest, CursorCountHidesTheCursorOnEveryWindowWhileBelowZero) {
     int eventBase = 0;
     int errorBase = 0;
@@ -128,15 +113,15 @@ TEST_F(AppTest, CursorCountHidesTheCursorOnEveryWindowWhileBelowZero) {
                           &child);
     SetCursorPos(x, y);
     XSync(x11::display(), False);
-    EXPECT_FALSE(CursorIsInvisible(Probe()));
+    EXPECT_FALSE(testsupport::CursorIsInvisible(Probe()));
 
     EXPECT_EQ(ShowCursor(0), -1);
     XSync(x11::display(), False);
-    EXPECT_TRUE(CursorIsInvisible(Probe()));
+    EXPECT_TRUE(testsupport::CursorIsInvisible(Probe()));
     EXPECT_EQ(ShowCursor(0), -2);
     EXPECT_EQ(ShowCursor(1), -1);
     XSync(x11::display(), False);
-    EXPECT_TRUE(CursorIsInvisible(Probe()));
+    EXPECT_TRUE(testsupport::CursorIsInvisible(Probe()));
     // The form's own window too, and a window made while hidden.
     BoxForm later;
     later.Show();
@@ -145,11 +130,11 @@ TEST_F(AppTest, CursorCountHidesTheCursorOnEveryWindowWhileBelowZero) {
                           &child);
     SetCursorPos(x, y);
     XSync(x11::display(), False);
-    EXPECT_TRUE(CursorIsInvisible(Probe()));
+    EXPECT_TRUE(testsupport::CursorIsInvisible(Probe()));
 
     EXPECT_EQ(ShowCursor(1), 0);
     XSync(x11::display(), False);
-    EXPECT_FALSE(CursorIsInvisible(Probe()));
+    EXPECT_FALSE(testsupport::CursorIsInvisible(Probe()));
     Unload(later);
     Unload(form);
 }
