@@ -9,7 +9,9 @@
 #include <string>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/focus.h"
 #include "platform/x11/foreign.h"
+#include "platform/x11/geometry.h"
 #include "platform/x11/windows.h"
 
 namespace platform {
@@ -182,16 +184,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((flags & SWP_NOMOVE) == 0) {
         XMoveWindow(display, window, x, y);
         if (ownForm) {
-            state->x = x;
-            state->y = y;
+            WindowGeometry geometry = state->geometry();
+            geometry.x = x;
+            geometry.y = y;
+            state->SetGeometry(geometry);
         }
     }
     if ((flags & SWP_NOSIZE) == 0) {
         XResizeWindow(display, window, static_cast<unsigned>(std::max(1, cx)),
                       static_cast<unsigned>(std::max(1, cy)));
         if (ownForm) {
-            state->width = std::max(0, cx);
-            state->height = std::max(0, cy);
+            WindowGeometry geometry = state->geometry();
+            geometry.width = std::max(0, cx);
+            geometry.height = std::max(0, cy);
+            state->SetGeometry(geometry);
         }
     }
     if (insertAfter == HWND_TOPMOST) {
@@ -257,7 +263,7 @@ HWND SetParent(HWND child, HWND newParent) {
         XSetWindowAttributes bare{};
         bare.override_redirect = True;
         XChangeWindowAttributes(display, child, CWOverrideRedirect, &bare);
-        if (state->width - 2 * state->border <= 0 || state->height - 2 * state->border <= 0) {
+        if (x11::InnerWidth(*state) <= 0 || x11::InnerHeight(*state) <= 0) {
             XUnmapWindow(display, child);
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/focus.h"
 #include "platform/x11/foreign.h"
 #include "platform/x11/layer.h"
 #include "platform/x11/modal_window.h"
@@ -18,20 +19,6 @@
 namespace platform::x11 {
 
 namespace {
-
-// The active form, the focus as far as the layer knows it, and the paints
-// that wait for the queue to drain.
-Layer::Forms& Tracked() {
-    return layer().forms;
-}
-
-// A focus event on one of the program's windows (or a form's map) says the
-// focus may have moved: it is read again when next asked for, once, and the
-// active form is recomputed after the turn.
-void FocusMayHaveMoved() {
-    Tracked().focusChanged = true;
-    Tracked().focusKnown = false;
-}
 
 LPARAM PackPoint(int x, int y) {
     return static_cast<LPARAM>(static_cast<std::uint32_t>(x & 0xFFFF) |
@@ -155,23 +142,25 @@ void OnConfigure(WindowState& state, XConfigureEvent& event) {
     if (state.box != nullptr) {
         return;  // the layer places boxes itself
     }
+    WindowGeometry geometry = state.geometry();
     if (event.send_event) {
         // A window manager's synthetic notice gives the place on the screen.
-        state.x = event.x;
-        state.y = event.y;
+        geometry.x = event.x;
+        geometry.y = event.y;
     }
     // A zero size stands as a 1-pixel window: only a real change counts.
-    if (event.width != std::max(1, state.width)) {
-        state.width = event.width;
+    if (event.width != std::max(1, geometry.width)) {
+        geometry.width = event.width;
     }
-    if (event.height != std::max(1, state.height)) {
-        state.height = event.height;
+    if (event.height != std::max(1, geometry.height)) {
+        geometry.height = event.height;
     }
+    state.SetGeometry(geometry);
     if (state.shown && state.resizeReported &&
-        (state.width != state.reportedWidth || state.height != state.reportedHeight)) {
-        state.reportedWidth = state.width;
-        state.reportedHeight = state.height;
-        Deliver(state, WM_SIZE, 0, PackPoint(state.width, state.height));
+        (geometry.width != state.reportedWidth || geometry.height != state.reportedHeight)) {
+        state.reportedWidth = geometry.width;
+        state.reportedHeight = geometry.height;
+        Deliver(state, WM_SIZE, 0, PackPoint(geometry.width, geometry.height));
     }
 }
 
@@ -302,68 +291,6 @@ void DeliverPendingPaints() {
             state->paintPending = false;
             Deliver(*state, WM_PAINT, 0, 0);
         }
-    }
-}
-
-void UpdateActivation() {
-    WindowState* state = Lookup(CurrentFocus());
-    if (state == nullptr || state->form == nullptr || !StateOf(*state->form).loaded) {
-        // Another program's window or none: the program's active form stays.
-        return;
-    }
-    Form* form = state->form;
-    WindowState& formState = StateOf(*form);
-    if (state == &formState && formState.focus != nullptr) {
-        // The top-level took the focus: hand it to the chosen box.
-        ApplyFocus(formState);
-    }
-    Form*& active = Tracked().active;
-    if (form == active) {
-        return;
-    }
-    Form* previous = std::exchange(active, form);
-    if (previous != nullptr && StateOf(*previous).loaded) {
-        Deliver(StateOf(*previous), WM_ACTIVATE, 0, 0);
-    }
-    if (active == form && formState.loaded) {
-        Deliver(formState, WM_ACTIVATE, 1, 0);
-    }
-}
-
-Window KnownFocus() {
-    const Layer::Forms& tracked = Tracked();
-    return tracked.focusChanged || !tracked.focusKnown ? None : tracked.focus;
-}
-
-Window CurrentFocus() {
-    // A window that is gone cannot hold the focus, whether or not the
-    // server's focus events about it have been handled yet.
-    Layer::Forms& tracked = Tracked();
-    if (tracked.focusKnown) {
-        if (const WindowState* holder = Lookup(tracked.focus); holder != nullptr && holder->gone) {
-            tracked.focusKnown = false;
-        }
-    }
-    if (!tracked.focusKnown) {
-        int revert = 0;
-        XGetInputFocus(display(), &tracked.focus, &revert);
-        tracked.focusKnown = true;
-    }
-    return tracked.focus;
-}
-
-void NoteFocus(Window window) {
-    Tracked().focus = window;
-    Tracked().focusKnown = true;
-}
-
-Form* ActiveForm() {
-    return Tracked().active;
-}
-
-void ForgetForm(Form& form) {
-    if (LayerExists() && Tracked().active == &form) {
-        Tracked().active = nullptr;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/x11/connection.h"
 #include "platform/x11/events.h"
+#include "platform/x11/focus.h"
 #include "platform/x11/layer.h"
 #include "platform/x11/windows.h"
 

@@ -13,6 +13,15 @@
 
 namespace platform {
 
+// Place and size in pixels: for a picture box the outer size with its
+// border, relative to its container; for a form the client area.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // The X state of one form or picture box. It lives as long as its container;
 // the window exists between Load and Unload.
 struct WindowState {
@@ -24,12 +33,6 @@ struct WindowState {
     bool gone = false;   // destroyed by another client (a foreign parent went)
     bool mapped = false;
 
-    // Place and size in pixels: for a picture box the outer size with its
-    // border, relative to its container; for a form the client area.
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
     int border = 0;
 
     Visual* visual = nullptr;
@@ -40,7 +43,6 @@ struct WindowState {
     bool backgroundStale = true;
     HDC dc = nullptr;
     bool paintPending = false;
-    bool geometrySet = false;  // place and size given (forms: else taken from the settings at Load)
 
     // Forms only.
     bool loaded = false;
@@ -50,6 +52,18 @@ struct WindowState {
     int reportedHeight = -1;
     bool topmost = false;
     PictureBox* focus = nullptr;  // the box that SetFocus chose last
+
+    const WindowGeometry& geometry() const { return geometry_; }
+    // The one way the record's place and size change. It changes the record
+    // only: the caller asks the server to match, or the server told it.
+    void SetGeometry(const WindowGeometry& geometry);
+    // Whether a place and size were given (forms: else taken from the
+    // settings at Load).
+    bool geometrySet() const { return geometrySet_; }
+
+private:
+    WindowGeometry geometry_;
+    bool geometrySet_ = false;
 };
 
 // The form that a container belongs to (itself for a form).
@@ -92,41 +106,20 @@ bool WindowManagerRunning();
 // the window manager.
 void ChangeNetWmState(Window window, bool add, Atom first, Atom second);
 
-// The pixel value of a colour in a visual.
-unsigned long PixelOf(Visual* visual, Colormap colormap, Color colour);
-
 // The cursor that the program's windows show: None (the parent's) or the
 // invisible one while the display count is below 0.
 Cursor ProgramCursor();
 
 // The loaded forms, in load order.
 std::vector<Form*> LoadedForms();
+// The same list as the layer keeps it: Load adds a form and the end of its
+// windows takes it out.
+std::vector<Form*>& LoadedList();
 // Whether any form is loaded; the loop asks at every turn, without a copy.
 bool AnyFormLoaded();
-// The form whose window last became the program's active window; null when
-// none has yet or it was unloaded.
-Form* ActiveForm();
-// Recomputes the active form from the X input focus and raises Activate and
-// Deactivate when it changes between the program's own forms.
-void UpdateActivation();
-// The form is being unloaded: it is no longer the active form.
-void ForgetForm(Form& form);
-// The form's window was mapped: report its size and, without a window
-// manager, take the input focus.
-void FormMapped(WindowState& state);
 // Paints the layer's part of a window: its labels (the server draws the
 // background and the picture).
 void PaintLabels(WindowState& state);
-// Moves the X input focus to the form's chosen box when it can take it; no
-// request when the layer knows the box holds it already.
-void ApplyFocus(WindowState& formState);
-// The window that holds the input focus as far as the events handled so far
-// tell, None when unknown; NoteFocus records a focus the layer gave.
-Window KnownFocus();
-void NoteFocus(Window window);
-// The window that holds the input focus (or PointerRoot, or None): asked of
-// the server only when a focus event has come since it was last read.
-Window CurrentFocus();
 
 // Timers. A loaded form's timers are in the layer's list from its load (in
 // stored order) to its unload; they start counting when its Load event
