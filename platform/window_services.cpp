@@ -38,26 +38,16 @@ std::string Latin1ToUtf8(const unsigned char* text, unsigned long length) {
 
 // A text property as UTF-8; false when the window has none (or is gone).
 bool ReadText(Window window, Atom property, std::string& text) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(x11::display(), window, property, 0, 1024, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 8) {
-        found = true;
-        if (type == XA_STRING) {
-            text = Latin1ToUtf8(data, count);
-        } else {
-            text.assign(reinterpret_cast<char*>(data), count);
-        }
+    const x11::WindowProperty read = x11::ReadProperty(window, property, 1024);
+    if (read.format != 8) {
+        return false;
     }
-    if (data != nullptr) {
-        XFree(data);
+    if (read.type == XA_STRING) {
+        text = Latin1ToUtf8(read.bytes.data(), read.bytes.size());
+    } else {
+        text.assign(read.bytes.begin(), read.bytes.end());
     }
-    return found;
+    return true;
 }
 
 bool TitleIs(Window window, const std::string& title) {
@@ -69,17 +59,7 @@ bool TitleIs(Window window, const std::string& title) {
 }
 
 bool HasWmState(Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x11::display(), window, x11::atom("WM_STATE"), 0, 0, False, AnyPropertyType,
-                       &type, &format, &count, &after, &data);
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return type != None;
+    return x11::ReadProperty(window, x11::atom("WM_STATE"), 0).type != None;
 }
 
 std::vector<Window> Children(Window window) {
@@ -134,22 +114,9 @@ void SendNetWmState(Window window, long action, Atom first, Atom second) {
 
 // Adds an atom to the _NET_WM_STATE property of a window that is not mapped.
 void AddStateProperty(Window window, Atom state) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
     Atom property = x11::atom("_NET_WM_STATE");
-    std::vector<long> atoms;
-    if (XGetWindowProperty(x11::display(), window, property, 0, 64, False, XA_ATOM, &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        auto* values = reinterpret_cast<long*>(data);
-        atoms.assign(values, values + count);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
+    const std::vector<unsigned long> held = x11::ReadProperty(window, property, 64, XA_ATOM).values;
+    std::vector<long> atoms(held.begin(), held.end());
     for (long value : atoms) {
         if (static_cast<Atom>(value) == state) {
             return;

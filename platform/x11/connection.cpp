@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <unistd.h>
 
 #include "platform/x11/layer.h"
@@ -119,6 +120,42 @@ Atom atom(const char* name) {
     Atom value = XInternAtom(display(), name, False);
     atoms.emplace(name, value);
     return value;
+}
+
+WindowProperty ReadProperty(Window window, Atom name, long maxLongs, Atom type) {
+    WindowProperty property;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display(), window, name, 0, maxLongs, False, type, &property.type,
+                           &format, &count, &after, &data) != Success) {
+        property.type = None;
+    } else if (data != nullptr) {
+        property.format = format;
+        if (format == 8) {
+            property.bytes.assign(data, data + count);
+        } else if (format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            property.values.assign(items, items + count);
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return property;
+}
+
+bool WindowManagerRunning() {
+    const std::vector<unsigned long> check =
+        ReadProperty(root(), atom("_NET_SUPPORTING_WM_CHECK"), 1, XA_WINDOW).values;
+    if (check.size() != 1 || check.front() == None) {
+        return false;
+    }
+    // A window manager that died leaves the property on the root behind.
+    ErrorTrap trap;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display(), check.front(), &attributes) != 0 && !trap.failed();
 }
 
 ErrorTrap::ErrorTrap() : outer_(layer().errors.innermost) {

@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 namespace platform::x11 {
 
 // Opens the display named by $DISPLAY (once) and installs the layer's error
@@ -18,6 +20,21 @@ Window root();
 
 // The atom of a name, interned once and cached.
 Atom atom(const char* name);
+
+// True when an EWMH window manager manages the screen.
+bool WindowManagerRunning();
+
+// A window's property as the server holds it: its type (None when the window
+// has no such property or is gone), its format, and its items (8-bit items as
+// bytes, 32-bit items as unsigned longs, as Xlib hands them out). At most
+// `maxLongs` 32-bit units of it are read.
+struct WindowProperty {
+    Atom type = None;
+    int format = 0;
+    std::vector<unsigned char> bytes;
+    std::vector<unsigned long> values;
+};
+WindowProperty ReadProperty(Window window, Atom name, long maxLongs, Atom type = AnyPropertyType);
 
 // Traps the X errors that the requests made in its scope cause on the
 // program's connection: they are recorded instead of reported. It notes the

@@ -294,30 +294,4 @@ void DeliverPendingPaints() {
     }
 }
 
-bool WindowManagerRunning() {
-    Display* d = display();
-    Atom check = atom("_NET_SUPPORTING_WM_CHECK");
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Window child = None;
-    if (XGetWindowProperty(d, root(), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr && count == 1 && format == 32) {
-        child = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    if (child == None) {
-        return false;
-    }
-    // A window manager that died leaves the property on the root behind.
-    ErrorTrap trap;
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(d, child, &attributes) != 0 && !trap.failed();
-}
-
 }  // namespace platform::x11

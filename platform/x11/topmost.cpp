@@ -64,22 +64,9 @@ bool Viewable(Window window) {
 // Another topmost window (another program that stays above, as this one
 // does): among topmost windows the one raised last lies on top.
 bool StaysAboveItself(Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool above = false;
-    if (XGetWindowProperty(display(), window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        above = std::find(atoms, atoms + count, atom("_NET_WM_STATE_ABOVE")) != atoms + count;
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return above;
+    const std::vector<unsigned long> atoms =
+        ReadProperty(window, atom("_NET_WM_STATE"), 64, XA_ATOM).values;
+    return std::find(atoms.begin(), atoms.end(), atom("_NET_WM_STATE_ABOVE")) != atoms.end();
 }
 
 // Counts one more raise above `window`; true when it has come back above too

@@ -99,9 +99,6 @@ bool EventRunning();
 int ShiftState();
 void SetShiftState(int shift);
 
-// True when an EWMH window manager manages the screen.
-bool WindowManagerRunning();
-
 // Adds or removes up to two _NET_WM_STATE atoms of a mapped window through
 // the window manager.
 void ChangeNetWmState(Window window, bool add, Atom first, Atom second);
