@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "renderer/lighting_modes.h"
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/support/process.h"
 #include "viewer/form1.h"
 
@@ -56,10 +56,10 @@ LightingState ReadLightingState() {
     return s;
 }
 
-class LightingModesTest : public layertest::LayerTest {
+class LightingModesTest : public layertest::ViewerTest {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        ViewerTest::SetUp();
         setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
         form_ = std::make_unique<Form1>();
         form_->Show();

@@ -10,12 +10,12 @@
 #include "host/ekran_koru_yordam.h"
 #include "host/frm_ayarlar.h"
 #include "platform/app.h"
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "viewer/form1.h"
 
 namespace {
 
-class MainTest : public layertest::LayerTest {
+class MainTest : public layertest::ViewerTest {
 protected:
     // Runs the start-up procedure with `arguments` as the command line.
     static void Main(std::vector<std::string> arguments) {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/xdotool.h"
 #include "viewer/form1.h"
@@ -30,10 +30,10 @@ public:
     std::optional<Clock::time_point> loaded;
 };
 
-class NoticeTimerTest : public layertest::LayerTest {
+class NoticeTimerTest : public layertest::ViewerTest {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        ViewerTest::SetUp();
         setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     }
     testsupport::TempDir runtime_;

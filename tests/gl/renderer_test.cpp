@@ -21,7 +21,7 @@
 #include "platform/forms.h"
 #include "renderer/sphere_geometry.h"
 #include "renderer/sphere_renderer.h"
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/support/process.h"
 #include "viewer/form1.h"
 
@@ -140,10 +140,10 @@ std::array<GLint, 4> Viewport() {
     return viewport;
 }
 
-class RendererTest : public layertest::LayerTest {
+class RendererTest : public layertest::ViewerTest {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        ViewerTest::SetUp();
         // The texture's temporary folder goes into a folder of this test.
         setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     }

@@ -14,7 +14,7 @@
 #include "platform/app.h"
 #include "platform/opengl.h"
 #include "renderer/gl_inicializace.h"
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/support/probe.h"
 #include "tests/support/xdotool.h"
 #include "viewer/form1.h"
@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SetupFailureTest : public layertest::LayerTest {};
+class SetupFailureTest : public layertest::ViewerTest {};
 
 TEST_F(SetupFailureTest, EachBoxShowsItsTextsAndEndsWithANonZeroStatus) {
     platform::App::SetTitle("Quindral");

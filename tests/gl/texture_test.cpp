@@ -22,7 +22,7 @@
 #include "assets/embedded.h"
 #include "platform/picture.h"
 #include "renderer/panorama_texture.h"
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/support/process.h"
 #include "viewer/form1.h"
 
@@ -151,11 +151,11 @@ const std::vector<FolderCase>& FolderCases() {
     return cases;
 }
 
-class TextureFolderTest : public layertest::LayerTest,
+class TextureFolderTest : public layertest::ViewerTest,
                           public ::testing::WithParamInterface<FolderCase> {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        ViewerTest::SetUp();
         setenv("XDG_RUNTIME_DIR", root_.Path().c_str(), 1);
         unsetenv("XDG_CACHE_HOME");
     }

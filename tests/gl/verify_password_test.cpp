@@ -19,7 +19,7 @@
 
 #include "host/host_services.h"
 #include "platform/password_provider.h"
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
 #include "tests/support/xdotool.h"
@@ -31,10 +31,10 @@ using namespace std::chrono_literals;
 
 constexpr char kPassword[] = "Kapadokya 1923";
 
-class VerifyPasswordTest : public layertest::LayerTest {
+class VerifyPasswordTest : public layertest::ViewerTest {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        ViewerTest::SetUp();
         setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
         // The password's hash, kept where the provider looks for it.

@@ -21,8 +21,8 @@
 #include "platform/types.h"
 #include "platform/window_services.h"
 #include "platform/x11/connection.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/gl_calls/allocation_count.h"
-#include "tests/platform/layer_fixture.h"
 #include "tests/support/process.h"
 #include "viewer/form1.h"
 #include "viewer/key_table.h"
@@ -110,10 +110,10 @@ double YScale(int fieldOfView) {
     return 1 / std::tan(fieldOfView * 3.14159265358979323846 / 360);
 }
 
-class ControlsCallsTest : public layertest::LayerTest {
+class ControlsCallsTest : public layertest::ViewerTest {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        ViewerTest::SetUp();
         // The texture's temporary folder goes into a folder of this test.
         setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     }

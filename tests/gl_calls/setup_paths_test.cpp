@@ -25,7 +25,7 @@
 
 #include "platform/app.h"
 #include "platform/opengl.h"
-#include "tests/platform/layer_fixture.h"
+#include "tests/gl/viewer_fixture.h"
 #include "tests/support/probe.h"
 #include "tests/support/process.h"
 #include "viewer/form1.h"
@@ -206,10 +206,10 @@ std::pair<GLint, GLint> BoundTextureSize() {
     return {width, height};
 }
 
-class SetupPathsTest : public layertest::LayerTest {
+class SetupPathsTest : public layertest::ViewerTest {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        ViewerTest::SetUp();
         gFault = Fault::kNone;
         gFaultsPut = 0;
         gContextsAsked = 0;
