@@ -176,7 +176,10 @@ TEST(KeysAndMovesE2eTest, F10AfterABurstOfMouseMovesEndsTheProgramAtOnce) {
     // Under AddressSanitizer only the end itself counts (above).
     (void)took;
 #else
-    EXPECT_LT(took, 1s) << "the program ended "
+    // Drawing every move took the program over 8 s on a quiet machine, more
+    // on a busy one; with the moves merged it ends within a few hundred ms
+    // when quiet and within about 1.5 s beside a busy loop on every core.
+    EXPECT_LT(took, 4s) << "the program ended "
                         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                         << " ms after the moves and F10 were sent";
 #endif
