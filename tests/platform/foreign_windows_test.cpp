@@ -87,7 +87,7 @@ TEST_F(ForeignWindowsTest, AHandleNamesNoWindowOnceItsWindowIsGoneWhateverGetsTh
 
     ExpectNoWindow(form, handle);
     // Still none after the layer has seen the events, and for good.
-    RunFor(std::chrono::milliseconds(100));
+    Settle();
     ExpectNoWindow(form, handle);
     EXPECT_EQ(x11::UntrappedErrorCount(), errors);
     Unload(form);

@@ -100,8 +100,9 @@ void ExpectSpots(Display* probe, Window window, int width, const std::vector<Spo
     RunUntil([&] {
         image = testsupport::Capture(probe, window);
         return image.width == width &&
-               std::all_of(spots.begin(), spots.end(),
-                           [&](const Spot& spot) { return image.At(spot.x, spot.y) == spot.colour; });
+               std::all_of(spots.begin(), spots.end(), [&](const Spot& spot) {
+                   return image.At(spot.x, spot.y) == spot.colour;
+               });
     });
     ASSERT_EQ(image.width, width);
     for (const Spot& spot : spots) {
@@ -164,7 +165,7 @@ TEST_F(FormsTest, ShowRaisesResizeThenActivateOnABareServer) {
     BoxForm form;
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
-    RunFor(std::chrono::milliseconds(100));  // room for events that must not come
+    Settle();  // whatever the server still has for the layer must add no event
     std::vector<std::string> expected = {"Load", "Resize", "Activate"};
     EXPECT_EQ(form.events, expected);
     EXPECT_TRUE(form.Visible());
@@ -296,12 +297,13 @@ TEST_F(FormsTest, APictureSmallerThanItsBoxLeavesTheBackgroundColour) {
     form.Show();
     ASSERT_TRUE(RunUntil([&] { return form.Has("Activate"); }));
     const auto& rgb = icon.Rgb();
-    ExpectSpots(Probe(), box.hWnd(), 100,
-                {{10, 20,
-                  {rgb[(20 * 48 + 10) * 3], rgb[(20 * 48 + 10) * 3 + 1],
-                   rgb[(20 * 48 + 10) * 3 + 2]}},
-                 {60, 10, {255, 0, 0}},
-                 {10, 60, {255, 0, 0}}});
+    ExpectSpots(
+        Probe(), box.hWnd(), 100,
+        {{10,
+          20,
+          {rgb[(20 * 48 + 10) * 3], rgb[(20 * 48 + 10) * 3 + 1], rgb[(20 * 48 + 10) * 3 + 2]}},
+         {60, 10, {255, 0, 0}},
+         {10, 60, {255, 0, 0}}});
     // Growing the box grows the background, never repeating the picture.
     box.Move(0, 0, 200, 150);
     ExpectSpots(Probe(), box.hWnd(), 200, {{60, 10, {255, 0, 0}}, {110, 120, {255, 0, 0}}});
@@ -354,8 +356,7 @@ TEST_F(FormsTest, LabelsAreDrawnOnTheirContainer) {
     // 480 twips = 32 pixels, 360 twips = 24 pixels at 96 DPI.
     RunUntil([&] {
         measure();
-        return whiteLeft >= 32 && whiteLeft <= 36 && redPixels > 20 && redTop >= 24 &&
-               redTop <= 32;
+        return whiteLeft >= 32 && whiteLeft <= 36 && redPixels > 20 && redTop >= 24 && redTop <= 32;
     });
     EXPECT_GE(whiteLeft, 32);
     EXPECT_LE(whiteLeft, 36);
